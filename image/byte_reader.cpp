@@ -1,0 +1,94 @@
+#include "image/byte_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvel {
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+bool seekFile(std::FILE* f, std::uint64_t offset) {
+#if defined(_WIN32)
+    return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+std::uint64_t fileLength(std::FILE* f) {
+#if defined(_WIN32)
+    if (_fseeki64(f, 0, SEEK_END) != 0) return 0;
+    long long end = _ftelli64(f);
+#else
+    if (fseeko(f, 0, SEEK_END) != 0) return 0;
+    off_t end = ftello(f);
+#endif
+    seekFile(f, 0);
+    return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+}  // namespace
+
+std::unique_ptr<ByteReader> ByteReader::openFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    std::unique_ptr<ByteReader> r(new ByteReader());
+    r->file_ = f;
+    r->size_ = fileLength(f);
+    r->buffer_.resize(kBufferSize);
+    return r;
+}
+
+std::unique_ptr<ByteReader> ByteReader::fromBytes(std::span<const std::uint8_t> bytes) {
+    std::unique_ptr<ByteReader> r(new ByteReader());
+    r->memory_.assign(bytes.begin(), bytes.end());
+    r->size_ = r->memory_.size();
+    r->buffer_ = r->memory_;
+    r->fill_ = r->buffer_.size();
+    return r;
+}
+
+ByteReader::~ByteReader() {
+    if (file_) std::fclose(file_);
+}
+
+int ByteReader::refill() {
+    if (!file_) return kEnd;
+    bufferStart_ += fill_;
+    pos_ = 0;
+    fill_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (fill_ == 0) return kEnd;
+    return buffer_[pos_++];
+}
+
+std::size_t ByteReader::read(std::span<std::uint8_t> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        if (pos_ == fill_) {
+            int c = refill();
+            if (c == kEnd) break;
+            --pos_;
+        }
+        std::size_t n = std::min(out.size() - done, fill_ - pos_);
+        std::memcpy(out.data() + done, buffer_.data() + pos_, n);
+        pos_ += n;
+        done += n;
+    }
+    return done;
+}
+
+void ByteReader::seek(std::uint64_t position) {
+    if (position >= bufferStart_ && position <= bufferStart_ + fill_) {
+        pos_ = static_cast<std::size_t>(position - bufferStart_);
+        return;
+    }
+    if (!file_) {  // memory: the whole data is the buffer
+        pos_ = fill_;
+        return;
+    }
+    seekFile(file_, position);
+    bufferStart_ = position;
+    pos_ = 0;
+    fill_ = 0;
+}
+
+}  // namespace tarvel

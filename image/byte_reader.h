@@ -1,0 +1,52 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvel {
+
+// Sequential reader over a file (or a memory block, for tests and fuzzing) with a
+// position that can be remembered and returned to. Reads go through a fixed buffer, so
+// even the largest image is streamed without a memory copy of the file.
+class ByteReader {
+public:
+    static constexpr int kEnd = -1;
+
+    // Opens a file for reading; nullptr when it cannot be opened.
+    static std::unique_ptr<ByteReader> openFile(const std::string& path);
+    // Reads from a copy of the given bytes.
+    static std::unique_ptr<ByteReader> fromBytes(std::span<const std::uint8_t> bytes);
+
+    ~ByteReader();
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
+
+    // Next byte (0..255) or kEnd at the end of the data or on a read error.
+    int next() {
+        if (pos_ < fill_) return buffer_[pos_++];
+        return refill();
+    }
+    // Reads up to out.size() bytes; returns the count (smaller only at the end).
+    std::size_t read(std::span<std::uint8_t> out);
+    std::uint64_t position() const { return bufferStart_ + pos_; }
+    void seek(std::uint64_t position);
+    std::uint64_t size() const { return size_; }
+
+private:
+    ByteReader() = default;
+    int refill();
+
+    std::FILE* file_ = nullptr;
+    std::vector<std::uint8_t> memory_;  // used when there is no file
+    std::vector<std::uint8_t> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t fill_ = 0;
+    std::uint64_t bufferStart_ = 0;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace tarvel

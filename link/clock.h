@@ -1,0 +1,36 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+
+namespace tarvel {
+
+using Millis = std::chrono::milliseconds;
+
+// Every protocol pause and every port timeout goes through a Clock. Production uses
+// SystemClock with scale 1, which waits exactly the specified milliseconds; tests use
+// a smaller scale to compress pauses and timeouts together.
+class Clock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    virtual ~Clock() = default;
+    virtual TimePoint now() const = 0;
+    // A protocol pause of the given length.
+    virtual void sleep(Millis duration) = 0;
+    // How long a protocol time of the given length really lasts.
+    virtual std::chrono::microseconds scaled(Millis duration) const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    explicit SystemClock(double scale = 1.0) : scale_(scale) {}
+    TimePoint now() const override;
+    void sleep(Millis duration) override;
+    std::chrono::microseconds scaled(Millis duration) const override;
+    double scale() const { return scale_; }
+
+private:
+    double scale_;
+};
+
+}  // namespace tarvel

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+#include "link/clock.h"
+#include "link/serial_port.h"
+#include "link/update_session.h"
+
+namespace tarvel {
+
+// Low seven bits: the link profile; bit 0x80: take the baud rate from baudIndex.
+enum LinkMode : std::uint8_t {
+    ProbeLink = 1,
+    UpdateLink = 3,
+    UseConfiguredRate = 0x80,
+};
+
+// Opens and configures the port named by session.portName for the given mode, with
+// the profile's queue sizes, line settings and timeouts (longer ones with vcomMode,
+// followed by a 200 ms pause and a purge). port is null on any failure.
+OpenResult OpenLink(std::uint8_t mode, const UpdateSession& session, PortOpener& opener,
+                    Clock& clock);
+
+}  // namespace tarvel

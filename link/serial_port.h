@@ -1,0 +1,68 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "link/clock.h"
+
+namespace tarvel {
+
+// The five timeouts of a serial port, in milliseconds, with the semantics every
+// protocol step relies on: a read of up to n bytes returns when n bytes have arrived,
+// when more than readInterval passes between two received bytes, or when
+// readTotalConstant + n * readTotalMultiplier has passed since the read began.
+// readInterval = kImmediateRead with both totals 0 returns at once with what is buffered.
+struct SerialTimeouts {
+    std::uint32_t readInterval = 0;
+    std::uint32_t readTotalMultiplier = 0;
+    std::uint32_t readTotalConstant = 0;
+    std::uint32_t writeTotalMultiplier = 0;
+    std::uint32_t writeTotalConstant = 0;
+
+    bool operator==(const SerialTimeouts&) const = default;
+};
+inline constexpr std::uint32_t kImmediateRead = 0xFFFFFFFFu;
+
+struct ReadResult {
+    bool ok = false;
+    std::size_t count = 0;
+};
+
+// Why a port could not be opened; the wizard only needs to know that it failed, the
+// command-line tool tells the user the cause.
+enum class OpenError { None, NotFound, Busy, PermissionDenied, Absent, Refused, Other };
+
+// One open port. Used synchronously by the thread that opened it.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual bool setQueueSizes(std::size_t input, std::size_t output) = 0;
+    // 8 data bits, no parity, one stop bit, abort-on-error, at the given rate.
+    virtual bool setLine(std::uint32_t baudRate) = 0;
+    virtual bool getTimeouts(SerialTimeouts& out) = 0;
+    virtual bool setTimeouts(const SerialTimeouts& timeouts) = 0;
+    // Discards both directions' pending bytes.
+    virtual bool purge() = 0;
+    // Synchronous write bounded by the write timeouts; returns the count written.
+    virtual std::size_t write(std::span<const std::uint8_t> bytes) = 0;
+    // Synchronous read bounded by the read timeouts.
+    virtual ReadResult read(std::span<std::uint8_t> buffer) = 0;
+};
+
+struct OpenResult {
+    std::unique_ptr<SerialPort> port;
+    OpenError error = OpenError::None;
+    std::string reason;  // for people: the device and the system's own words
+};
+
+// Opens a port by its system name ("\\.\COM5"), resolving it to a device. Injected
+// wherever a port is opened, so that tests and tools can choose the devices.
+class PortOpener {
+public:
+    virtual ~PortOpener() = default;
+    virtual OpenResult open(const std::string& portName, Clock& clock) = 0;
+};
+
+}  // namespace tarvel

@@ -1,6 +1,19 @@
-#include <cstdio>
+#include <CLI/CLI.hpp>
 
-int main() {
-    std::fprintf(stderr, "usage: tarvel-flash info|plan|discover|update ... (not built yet)\n");
-    return 2;
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"tarvel-flash: reads, plans and writes display firmware images over a serial link"};
+    app.require_subcommand(1);
+    int exitStatus = 0;
+    tarvel::cli::addInfoCommand(app, exitStatus);
+    tarvel::cli::addPlanCommand(app, exitStatus);
+    tarvel::cli::addDiscoverCommand(app, exitStatus);
+    tarvel::cli::addUpdateCommand(app, exitStatus);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    return exitStatus;
 }

@@ -1,5 +1,6 @@
 #include "tests/support/hex_fixtures.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>

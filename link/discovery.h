@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/clock.h"
+#include "link/observer.h"
+#include "link/serial_port.h"
+#include "link/update_session.h"
+
+namespace tarvel {
+
+// What a discovery tick reports: the box stays open, or ends with found / not found.
+enum DiscoveryResult : int {
+    DiscoveryPending = 0,
+    DiscoveryFound = 1,
+    DiscoveryNotFound = 3,
+};
+
+// A port that exists but could not be opened (busy, no permission, refused a
+// setting): the command-line tool tells the user why.
+struct PortOpenFailure {
+    std::string portName;
+    OpenError error = OpenError::Other;
+    std::string reason;
+};
+
+// Finds the display on the COM ports, switches it on and reads its model name into the
+// session's DisplayIdentity. One probePort() call probes one port, exactly as a timer
+// tick of the discovery box does; run() drives the ticks itself and may run on a worker
+// thread while the box keeps repainting. Progress goes to the observer (range 0..256
+// for a search over all ports, 0..6 for a fixed port).
+class Discovery {
+public:
+    static constexpr Millis kTickPeriod{50};
+
+    Discovery(UpdateSession& session, PortOpener& opener, Clock& clock,
+              EngineObserver& observer);
+
+    // Opening the box: progress range and position 0, baudIndex = 2.
+    void open();
+    // One timer tick: DiscoveryPending while the box stays open.
+    int probePort();
+    // open(), then a tick every 50 ms until a result.
+    int run();
+
+    // Ports that failed to open for a reason other than not existing.
+    const std::vector<PortOpenFailure>& openFailures() const { return openFailures_; }
+
+private:
+    struct Probe;
+    bool probeOnePort(Probe& probe);
+
+    UpdateSession& session_;
+    PortOpener& opener_;
+    Clock& clock_;
+    ProgressTracker progress_;
+    std::vector<PortOpenFailure> openFailures_;
+};
+
+}  // namespace tarvel

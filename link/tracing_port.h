@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "link/clock.h"
+#include "link/serial_port.h"
+
+namespace tarvel {
+
+// One thing that happened on a traced port.
+struct TraceEvent {
+    enum class Kind { Open, OpenFailed, Close, Write, Read, Purge, Timeouts, Line };
+    Clock::TimePoint at;
+    Kind kind;
+    std::string portName;
+    std::vector<std::uint8_t> bytes;  // Write: the bytes written; Read: the bytes received
+    std::string detail;               // Open/OpenFailed/Timeouts/Line: for people
+};
+
+// The record of every traced port, in order. Shared by the opener and its ports.
+class TraceLog {
+public:
+    void add(TraceEvent event);
+    std::vector<TraceEvent> events() const;
+    // One line per event: milliseconds since the first event, port, kind, hex bytes.
+    void writeText(std::ostream& out) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<TraceEvent> events_;
+};
+
+// A PortOpener decorator: every port it opens records each frame written and read,
+// with timestamps, into the log (for --trace FILE and for tests of the protocol).
+class TracingPortOpener final : public PortOpener {
+public:
+    TracingPortOpener(PortOpener& inner, TraceLog& log) : inner_(inner), log_(log) {}
+    OpenResult open(const std::string& portName, Clock& clock) override;
+
+private:
+    PortOpener& inner_;
+    TraceLog& log_;
+};
+
+const char* traceKindName(TraceEvent::Kind kind);
+
+}  // namespace tarvel

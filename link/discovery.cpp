@@ -1,0 +1,274 @@
+#include "link/discovery.h"
+
+#include <array>
+#include <string>
+
+#include "link/frames.h"
+#include "link/model_name.h"
+#include "link/open_link.h"
+
+namespace tarvel {
+namespace {
+constexpr std::uint8_t kLastComPort = 127;
+constexpr int kSearchProgressRange = 256;  // two steps per port, ports 1 to 128
+constexpr int kFixedPortProgressRange = 6;
+constexpr std::uint8_t kDiscoveryBaudIndex = 2;  // 19200 on configured-rate links
+
+constexpr Millis kLoaderCheckPause{100};
+constexpr Millis kReopenPause{10};
+constexpr Millis kAfterReopenPause{450};
+constexpr Millis kRetryPause{250};
+constexpr Millis kVcomRetryPause{8000};
+constexpr Millis kSwitchOnWait{10000};
+constexpr Millis kSlowSwitchOnWait{12000};  // the one model that needs longer
+constexpr Millis kAlreadyOnPause{500};
+constexpr Millis kModelNamePause{100};
+constexpr Millis kIdentifyPause{100};
+constexpr Millis kRestartPause{200};
+constexpr Millis kLoaderRestartWait{10000};
+
+constexpr std::size_t kPowerAnswerSize = 8;
+constexpr std::size_t kSwitchOnAnswerSize = 200;
+constexpr std::size_t kModelAnswerSize = 20;
+constexpr std::size_t kRestartAnswerSize = 50;
+
+bool isPortAbsent(OpenError e) { return e == OpenError::NotFound || e == OpenError::Absent; }
+}  // namespace
+
+// One port's probe, steps 5 to 12 of a tick: the open link and what was learned so far.
+struct Discovery::Probe {
+    Probe(UpdateSession& s, PortOpener& o, Clock& c, ProgressTracker& p,
+          std::vector<PortOpenFailure>& f)
+        : session(s), opener(o), clock(c), progress(p), openFailures(f) {}
+
+    UpdateSession& session;
+    PortOpener& opener;
+    Clock& clock;
+    ProgressTracker& progress;
+    std::vector<PortOpenFailure>& openFailures;
+
+    OpenResult link;
+    bool poweredOn = false;
+    bool found = false;
+    std::array<std::uint8_t, kSwitchOnAnswerSize> answer{};
+
+    bool fixedPort() const { return session.settings.portIndex != 0; }
+    void fixedPortStep() {
+        if (fixedPort()) progress.step();
+    }
+
+    bool openLink(std::uint8_t mode) {
+        link = OpenLink(mode, session, opener, clock);
+        if (link.port) return true;
+        if (!isPortAbsent(link.error))
+            openFailures.push_back({session.portName, link.error, link.reason});
+        return false;
+    }
+    void write(const Bytes& frame) { link.port->write(frame); }
+    void purgeAndWrite(const Bytes& frame) {
+        link.port->purge();
+        write(frame);
+    }
+    // The bytes received by a read of up to max bytes; none when the read failed.
+    std::span<const std::uint8_t> read(std::size_t max) {
+        ReadResult r = link.port->read(std::span(answer).first(max));
+        if (!r.ok) return {};
+        return std::span<const std::uint8_t>(answer).first(r.count);
+    }
+
+    bool isInLoader();
+    bool queryPowerState(bool& inLoader);
+    bool readRpoAnswer(std::span<const std::uint8_t> got);
+    void switchOn();
+    void readModelName();
+    void loaderPath();
+    void run();
+};
+
+Discovery::Discovery(UpdateSession& session, PortOpener& opener, Clock& clock,
+                     EngineObserver& observer)
+    : session_(session), opener_(opener), clock_(clock), progress_(observer) {}
+
+void Discovery::open() {
+    progress_.reset(session_.settings.portIndex == 0 ? kSearchProgressRange
+                                                     : kFixedPortProgressRange);
+    session_.settings.baudIndex = kDiscoveryBaudIndex;
+}
+
+int Discovery::run() {
+    open();
+    for (;;) {
+        clock_.sleep(kTickPeriod);
+        int result = probePort();
+        if (result != DiscoveryPending) return result;
+    }
+}
+
+int Discovery::probePort() {
+    if (session_.probeBusy) return DiscoveryPending;
+    session_.probeBusy = true;
+    progress_.step();
+
+    const std::uint8_t portIndex = session_.settings.portIndex;
+    if (portIndex == 0)
+        ++session_.scanNumber;
+    else
+        session_.scanNumber = portIndex;
+    session_.portName = "\\\\.\\COM" + std::to_string(session_.scanNumber);
+
+    bool found = false;
+    bool finished = session_.scanNumber > kLastComPort;
+    if (!finished) {
+        Probe probe(session_, opener_, clock_, progress_, openFailures_);
+        found = probeOnePort(probe);
+        finished = found;
+    }
+
+    progress_.step();
+    int result = DiscoveryPending;
+    if (finished || portIndex != 0) {
+        session_.scanNumber = 0;
+        result = found ? DiscoveryFound : DiscoveryNotFound;
+    }
+    session_.probeBusy = false;
+    return result;
+}
+
+bool Discovery::probeOnePort(Probe& probe) {
+    probe.run();
+    return probe.found;
+}
+
+void Discovery::Probe::run() {
+    const bool opened = openLink(ProbeLink);
+    fixedPortStep();
+    if (!opened) return;
+    if (isInLoader()) {
+        loaderPath();
+    } else {
+        if (session.settings.baudIndex != 0) {
+            link.port.reset();
+            clock.sleep(kReopenPause);
+            if (!openLink(ProbeLink | UseConfiguredRate)) return;
+            clock.sleep(kAfterReopenPause);
+        }
+        bool inLoader = false;
+        if (queryPowerState(inLoader)) {
+            switchOn();
+            readModelName();
+        } else if (inLoader) {
+            loaderPath();
+        }
+    }
+    link.port->purge();
+    link.port.reset();
+}
+
+bool Discovery::Probe::isInLoader() {
+    purgeAndWrite(loader::check());
+    clock.sleep(kLoaderCheckPause);
+    return beginsWithAck(read(3));
+}
+
+// Two passes of "RPO" (then "POW" when "RPO" gets too short an answer). True when the
+// display answered; inLoader when it refused "RPO" the way its loader does.
+bool Discovery::Probe::queryPowerState(bool& inLoader) {
+    for (int pass = 0; pass < 2; ++pass) {
+        fixedPortStep();
+        purgeAndWrite(makeControlQuery("RPO"));
+        auto got = read(kPowerAnswerSize);
+        if (got.size() >= kPowerAnswerSize) {
+            if (readRpoAnswer(got)) return true;
+        } else if (isNak(got)) {
+            inLoader = true;
+            return false;
+        } else {
+            write(makeControlQuery("POW"));  // no purge: whatever came late stays
+            auto pow = read(kPowerAnswerSize);
+            if (pow.size() >= kPowerAnswerSize) {
+                poweredOn = pow[6] == 1;
+                session.powerCommandStyle = PowStyle;
+                session.answerAddress = 1;
+                return true;
+            }
+        }
+        if (pass == 0) {
+            if (session.vcomMode) {
+                write(makeControlSet("RTP", 1));
+                clock.sleep(kVcomRetryPause);
+            } else {
+                clock.sleep(kRetryPause);
+            }
+        }
+    }
+    return false;
+}
+
+// Scans for 07 address 00 'R' 'P' 'O' value; value 0 means switched on.
+bool Discovery::Probe::readRpoAnswer(std::span<const std::uint8_t> got) {
+    session.powerCommandStyle = PonStyle;
+    for (std::size_t at = 0; at + kPowerAnswerSize <= got.size(); ++at) {
+        if (got[at] == 0x07 && got[at + 2] == 0x00 && got[at + 3] == 'R' &&
+            got[at + 4] == 'P' && got[at + 5] == 'O') {
+            poweredOn = got[at + 6] == 0;
+            session.answerAddress = got[at + 1];
+            return true;
+        }
+    }
+    return false;
+}
+
+void Discovery::Probe::switchOn() {
+    if (poweredOn) {
+        clock.sleep(kAlreadyOnPause);
+        return;
+    }
+    purgeAndWrite(session.powerCommandStyle == PowStyle ? makeControlSet("POW", 1)
+                                                        : makeControlQuery("PON"));
+    // The display needs this long to come up before it answers again.
+    clock.sleep(session.image.modelName == "QRT4402" ? kSlowSwitchOnWait : kSwitchOnWait);
+    read(kSwitchOnAnswerSize);
+}
+
+void Discovery::Probe::readModelName() {
+    bool valid = false;
+    for (int attempt = 0; attempt < 2 && !valid; ++attempt) {
+        fixedPortStep();
+        purgeAndWrite(makeControlQuery("MNA"));
+        clock.sleep(kModelNamePause);
+        auto got = read(kModelAnswerSize);
+        valid = isModelNameAnswer(got);
+        if (valid) {
+            session.displayModelId = cleanModelName(got.subspan(6, kModelNameLength));
+            session.identityState = 1;
+        }
+    }
+    if (!valid) session.identityState = 0;
+    found = true;
+    session.longSyncAnswer = session.image.kind != MainFirmwareA ? 1 : 0;
+}
+
+// The display already runs its loader: it counts as found if it acknowledges the
+// identify frame or answers the restart frame with an ACK first.
+void Discovery::Probe::loaderPath() {
+    fixedPortStep();
+    purgeAndWrite(loader::identify());
+    clock.sleep(kIdentifyPause);
+    if (isAck(read(3))) {
+        session.identityState = 0;
+        session.longSyncAnswer = 1;
+        found = true;
+        return;
+    }
+    fixedPortStep();
+    purgeAndWrite(loader::restart());
+    clock.sleep(kRestartPause);
+    if (beginsWithAck(read(kRestartAnswerSize))) {
+        session.identityState = 0;
+        session.longSyncAnswer = 1;
+        found = true;
+        if (session.image.kind == MainFirmwareB) clock.sleep(kLoaderRestartWait);
+    }
+}
+
+}  // namespace tarvel

@@ -1,0 +1,185 @@
+#include <array>
+
+#include "image/byte_reader.h"
+#include "link/hex_block_reader.h"
+#include "link/isp_images.h"
+#include "link/update_worker.h"
+#include "link/worker_context.h"
+
+namespace tarvel {
+namespace {
+constexpr Millis kAfterUpdateModePause{500};
+constexpr Millis kSyncPause{100};
+constexpr Millis kAfterStayPause{500};
+constexpr Millis kVcomBeforeIspPause{1000};
+constexpr Millis kVcomAfterPurgePause{200};
+constexpr Millis kRefusedRecordPause{5000};
+constexpr Millis kAfterRefusalPurgePause{200};
+constexpr Millis kAfterIspPause{500};
+constexpr Millis kEraseHalfWaitA{3000};
+constexpr Millis kEraseHalfWaitOther{1000};
+constexpr Millis kBeforeRestartPause{500};
+
+constexpr std::size_t kLongSyncAnswerSize = 100;
+constexpr int kIspRecordAttempts = 3;
+constexpr int kMaxBlockAllowance = 3;
+
+constexpr std::uint32_t kIspTimeout = 5000, kIspTimeoutVcom = 20000;
+constexpr std::uint32_t kEraseTimeout = 24000;
+constexpr std::uint32_t kBlockTimeout = 2000, kBlockTimeoutVcom = 40000;
+
+enum class IspOutcome { Sent, Refused, Failed };
+
+std::span<const std::uint8_t> ispImageFor(std::uint8_t kind) {
+    if (kind == MainFirmwareA) return IspImageB();
+    if (kind == MainFirmwareB) return IspImageA();
+    return {};
+}
+
+// Steps 5 to 11: sync, stay in the loader, and get ready to send the ISP code.
+void syncWithLoader(WorkerContext& c) {
+    c.purge();
+    c.write(loader::sync());
+    c.pause(kSyncPause);
+    c.read(c.session.longSyncAnswer ? kLongSyncAnswerSize : 3);
+    c.purge();
+    c.progress.step();
+    c.write(loader::stay());
+    c.read(3);
+    c.pause(kAfterStayPause);
+    c.progress.step();
+    c.status("Download ISP code...");
+    c.setReadTotalConstant(c.vcom() ? kIspTimeoutVcom : kIspTimeout);
+}
+
+void settleBeforeIsp(WorkerContext& c) {
+    if (c.vcom()) c.pause(kVcomBeforeIspPause);
+    c.purge();
+    if (c.vcom()) c.pause(kVcomAfterPurgePause);
+}
+
+// Each record gets three attempts; a record refused with NAK on the last one sends the
+// whole sequence back to the sync frame.
+IspOutcome sendIspImage(WorkerContext& c, std::span<const std::uint8_t> image) {
+    std::size_t offset = 0;
+    while (offset < image.size()) {
+        const std::size_t length = image[offset];
+        if (length == 0 || offset + length > image.size()) return IspOutcome::Failed;
+        auto record = image.subspan(offset, length);
+        bool acked = false;
+        bool lastWasNak = false;
+        for (int attempt = 0; attempt < kIspRecordAttempts && !acked; ++attempt) {
+            c.write(record);
+            auto answer = c.read(3);
+            acked = isAck(answer);
+            lastWasNak = isNak(answer);
+            if (!acked && answer.size() == 3) {
+                // The loader refused the record: give it time to recover.
+                c.pause(kRefusedRecordPause);
+                c.purge();
+                c.pause(kAfterRefusalPurgePause);
+            }
+        }
+        if (!acked) return lastWasNak ? IspOutcome::Refused : IspOutcome::Failed;
+        offset += length;
+    }
+    return IspOutcome::Sent;
+}
+
+// Steps 5 to 12 with their restarts; false means the failure ending.
+bool downloadIsp(WorkerContext& c) {
+    for (int restarts = 0;; ++restarts) {
+        syncWithLoader(c);
+        auto image = ispImageFor(c.kind());
+        if (image.empty()) return false;
+        settleBeforeIsp(c);
+        IspOutcome outcome = sendIspImage(c, image);
+        if (outcome == IspOutcome::Sent) return true;
+        if (outcome == IspOutcome::Failed || restarts == kMaxIspRestarts) return false;
+    }
+}
+
+bool finishIspAndErase(WorkerContext& c) {
+    c.progress.step();
+    if (!c.sendExpectingAck(loader::endOfIsp())) return false;
+    c.pause(kAfterIspPause);
+    c.progress.step();
+    c.purge();
+    if (c.kind() == MainFirmwareB) {
+        c.write(loader::eraseInfo());
+        if (!isEraseInfoAnswer(c.read(5))) return false;
+    }
+    c.status("Erase flash...");
+    if (c.kind() != MainFirmwareB) c.setReadTotalConstant(kEraseTimeout);
+    c.write(loader::erase());
+    const Millis halfWait = c.kind() == MainFirmwareA ? kEraseHalfWaitA : kEraseHalfWaitOther;
+    c.pause(halfWait);
+    c.progress.step();
+    c.pause(halfWait);
+    c.progress.step();
+    return isAck(c.read(3));
+}
+
+// One block, with the attempt allowance that NAK answers raise for the rest of the run.
+bool sendFirmwareBlock(WorkerContext& c, std::span<const std::uint8_t> frame, int& allowance) {
+    int attempts = 0;
+    do {
+        c.write(frame);
+        auto answer = c.read(3);
+        if (isAck(answer)) return true;
+        ++attempts;
+        if (isNak(answer) && allowance < kMaxBlockAllowance) ++allowance;
+    } while (attempts < allowance);
+    return false;
+}
+
+void stepTowardsFilePosition(WorkerContext& c, const ByteReader& file) {
+    if (file.size() == 0) return;
+    const auto target =
+        static_cast<long long>(file.position() * 89 / file.size()) + 10;
+    c.progress.stepBelow(target);
+}
+
+// Steps 20 to 22; false means the failure ending (with the result code already set).
+bool downloadFirmware(WorkerContext& c) {
+    auto file = ByteReader::openFile(c.session.imagePath());
+    if (!file) {
+        c.result = ResultOpenFileFailed;
+        return false;
+    }
+    BlockReaderState state;
+    int allowance = 1;
+    std::array<std::uint8_t, kBlockBufferSize> block;
+    BlockOutcome outcome;
+    do {
+        block.fill(0xFF);
+        outcome = BuildFirmwareBlock(*file, state, block);
+        if (outcome == BlockReadyMoreFollows || outcome == BlockLastReady) {
+            auto frame = std::span(block).first(kBlockFrameOverhead + blockDataLength(block));
+            if (!sendFirmwareBlock(c, frame, allowance)) return false;
+        }
+        stepTowardsFilePosition(c, *file);
+    } while (outcome == BlockReadyMoreFollows);
+    return outcome != BlockNothingToSend;
+}
+}  // namespace
+
+UpdateResult runMainFirmwareSequence(WorkerContext& c) {
+    if (!c.openPort(UpdateLink | UseConfiguredRate)) return c.result;
+    if (!c.requestUpdateMode()) return c.result;
+    c.pause(kAfterUpdateModePause);
+    if (!downloadIsp(c) || !finishIspAndErase(c)) return c.failureEnding();
+
+    c.progress.step();
+    c.status("Download firmware code...");
+    c.setReadTotalConstant(c.vcom() ? kBlockTimeoutVcom : kBlockTimeout);
+    if (!downloadFirmware(c)) return c.failureEnding();
+
+    c.status("Resset system...");
+    c.pause(kBeforeRestartPause);
+    c.write(loader::restart());
+    c.read(3);
+    return c.successEnding();
+}
+
+}  // namespace tarvel

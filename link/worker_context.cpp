@@ -1,0 +1,53 @@
+#include "link/worker_context.h"
+
+#include "link/open_link.h"
+
+namespace tarvel {
+namespace {
+constexpr Millis kReopenPause{10};
+constexpr std::size_t kUpdateModeAnswerSize = 8;
+}  // namespace
+
+bool WorkerContext::openPort(std::uint8_t mode) {
+    port_ = OpenLink(mode, session, opener_, clock).port;
+    return port_ != nullptr;
+}
+
+bool WorkerContext::requestUpdateMode(Millis pauseAfterRequest) {
+    write(makeControlSet("URT", 0));
+    read(kUpdateModeAnswerSize);
+    pause(pauseAfterRequest);
+    if (session.settings.baudIndex == 0) return true;
+    // The display's loader always talks at 115200, whatever rate reached its control side.
+    closePort();
+    pause(kReopenPause);
+    return openPort(UpdateLink);
+}
+
+std::span<const std::uint8_t> WorkerContext::read(std::size_t max) {
+    ReadResult r = port_->read(std::span(answer_).first(max));
+    if (!r.ok) return {};
+    return std::span<const std::uint8_t>(answer_).first(r.count);
+}
+
+bool WorkerContext::sendExpectingAck(std::span<const std::uint8_t> frame) {
+    write(frame);
+    return isAck(read(3));
+}
+
+bool WorkerContext::sendBlockDownload(std::uint8_t subCommand, std::size_t offset,
+                                      std::span<const std::uint8_t, kBlockDownloadPayload> bytes) {
+    Bytes frame = makeBlockDownload(subCommand, static_cast<std::uint16_t>(offset), bytes);
+    for (int attempt = 0; attempt < kBlockDownloadAttempts; ++attempt)
+        if (sendExpectingAck(frame)) return true;
+    return false;
+}
+
+void WorkerContext::setReadTotalConstant(std::uint32_t milliseconds) {
+    SerialTimeouts t;
+    port_->getTimeouts(t);
+    t.readTotalConstant = milliseconds;
+    port_->setTimeouts(t);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,73 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "link/clock.h"
+#include "link/frames.h"
+#include "link/observer.h"
+#include "link/open_link.h"
+#include "link/result_codes.h"
+#include "link/serial_port.h"
+#include "link/update_session.h"
+
+namespace tarvel {
+
+// What the update worker's sequences share during one run: the session, the open port,
+// the progress bar, the result code so far and the answer buffer.
+class WorkerContext {
+public:
+    static constexpr std::size_t kAnswerCapacity = 128;
+    static constexpr int kBlockDownloadAttempts = 10;
+
+    WorkerContext(UpdateSession& session, PortOpener& opener, Clock& clock,
+                  EngineObserver& observer)
+        : session(session), clock(clock), observer(observer), progress(observer),
+          opener_(opener) {}
+
+    UpdateSession& session;
+    Clock& clock;
+    EngineObserver& observer;
+    ProgressTracker progress;
+    UpdateResult result = ResultUpdateFailed;
+
+    bool vcom() const { return session.vcomMode != 0; }
+    std::uint8_t kind() const { return session.image.kind; }
+
+    // Opens the link in the given mode; false (no port) when it does not open.
+    bool openPort(std::uint8_t mode);
+    void closePort() { port_.reset(); }
+    // "URT" set 0, answer ignored; then, unless the configured rate is already 115200,
+    // the reopen at 115200. False when the reopen fails (the port is then closed).
+    bool requestUpdateMode(Millis pauseAfterRequest = Millis{0});
+
+    void pause(Millis duration) { clock.sleep(duration); }
+    void status(const char* text) { observer.onStatus(text); }
+    void purge() { port_->purge(); }
+    void write(std::span<const std::uint8_t> bytes) { port_->write(bytes); }
+    // Up to max bytes of answer; empty when the read failed.
+    std::span<const std::uint8_t> read(std::size_t max);
+    // Writes the frame and reads up to 3 bytes: true on ACK.
+    bool sendExpectingAck(std::span<const std::uint8_t> frame);
+    // One 134-byte block-download frame, up to ten attempts until ACK.
+    bool sendBlockDownload(std::uint8_t subCommand, std::size_t offset,
+                           std::span<const std::uint8_t, kBlockDownloadPayload> bytes);
+    void setReadTotalConstant(std::uint32_t milliseconds);
+    void setTimeouts(const SerialTimeouts& timeouts) { port_->setTimeouts(timeouts); }
+
+    // The endings, each returning the result to deliver.
+    UpdateResult failureEnding();
+    UpdateResult successEnding();
+
+private:
+    PortOpener& opener_;
+    std::unique_ptr<SerialPort> port_;
+    std::array<std::uint8_t, kAnswerCapacity> answer_{};
+};
+
+UpdateResult runMainFirmwareSequence(WorkerContext& context);
+UpdateResult runSubMicroSequence(WorkerContext& context);
+UpdateResult runEdidSequence(WorkerContext& context);
+
+}  // namespace tarvel

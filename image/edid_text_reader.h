@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "image/byte_reader.h"
+#include "image/image_findings.h"
+
+namespace tarvel {
+
+inline constexpr std::size_t kEdidSize = 256;
+inline constexpr std::size_t kEdidBlockSize = 128;
+// A run of hexadecimal digits is taken in tokens of at most this many characters.
+inline constexpr std::size_t kEdidTokenLimit = 128;
+
+// Collects the bytes of an EDID text dump: the two-digit tokens, up to 256 of them.
+std::vector<std::uint8_t> readEdidTokens(ByteReader& in);
+
+// Finds the EDID header, realigns the dump to it (bytes the dump did not supply read as
+// 0xFF) and tests the block sums. Returns the block, or fails.
+ReadingResult validateEdidBlock(std::span<const std::uint8_t> bytes,
+                                std::vector<std::uint8_t>& block);
+
+// The EDID text reading: tokens, validation, then the VGA/DVI decision.
+ReadingResult readEdidText(ByteReader& in, ImageFindings& findings);
+
+}  // namespace tarvel

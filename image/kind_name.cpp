@@ -1,0 +1,18 @@
+#include "image/kind_name.h"
+
+#include <array>
+
+#include "image/image_kind.h"
+
+namespace tarvel {
+
+std::string kindName(std::uint8_t kind) {
+    static constexpr std::array<const char*, 7> kNames = {
+        "MainFirmwareA", "MainFirmwareB", "SubMicroTqr", "SubMicroTqm",
+        "McuBoard",      "VgaEdid",       "DviEdid"};
+    if (kind < kNames.size()) return kNames[kind];
+    if (kind == Unidentified) return "Unidentified";
+    return "kind " + std::to_string(kind);
+}
+
+}  // namespace tarvel

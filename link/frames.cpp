@@ -1,0 +1,116 @@
+#include "link/frames.h"
+
+#include <algorithm>
+
+#include "link/checksum.h"
+
+namespace tarvel {
+
+namespace {
+
+inline constexpr std::uint8_t kControlStart = 0x07;
+inline constexpr std::uint8_t kControlEnd = 0x08;
+inline constexpr std::uint8_t kOperationQuery = 0x01;
+inline constexpr std::uint8_t kOperationSet = 0x02;
+inline constexpr std::uint8_t kOperationAnswer = 0x00;
+inline constexpr std::uint8_t kBlockDownloadCommand = 0xFC;
+inline constexpr std::size_t kEraseInfoAnswerSize = 5;
+inline constexpr std::size_t kModelNameAnswerSize = 20;
+
+Bytes controlFrame(std::string_view letters, std::uint8_t address, std::uint8_t operation) {
+    Bytes frame{kControlStart, address, operation};
+    for (std::size_t i = 0; i < 3; ++i) {
+        frame.push_back(i < letters.size() ? static_cast<std::uint8_t>(letters[i]) : 0x20);
+    }
+    return frame;
+}
+
+bool startsWith(std::span<const std::uint8_t> answer, std::span<const std::uint8_t> prefix) {
+    return answer.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), answer.begin());
+}
+
+// Appends the byte that makes the whole frame sum to 0 modulo 256.
+void sealLoaderFrame(Bytes& frame) { frame.push_back(zeroSum(frame)); }
+
+}  // namespace
+
+Bytes makeControlQuery(std::string_view letters, std::uint8_t address) {
+    Bytes frame = controlFrame(letters, address, kOperationQuery);
+    frame.push_back(kControlEnd);
+    return frame;
+}
+
+Bytes makeControlSet(std::string_view letters, std::uint8_t value, std::uint8_t address) {
+    Bytes frame = controlFrame(letters, address, kOperationSet);
+    frame.push_back(value);
+    frame.push_back(kControlEnd);
+    return frame;
+}
+
+Bytes makeLoaderFrame(std::uint8_t command, std::span<const std::uint8_t> params) {
+    // The length byte counts itself, the command and the checksum.
+    Bytes frame{static_cast<std::uint8_t>(params.size() + 3), command};
+    frame.insert(frame.end(), params.begin(), params.end());
+    sealLoaderFrame(frame);
+    return frame;
+}
+
+Bytes makeBlockDownload(std::uint8_t subCommand, std::uint16_t offset,
+                        std::span<const std::uint8_t, kBlockDownloadPayload> bytes) {
+    Bytes params{subCommand, static_cast<std::uint8_t>(offset & 0xFF),
+                 static_cast<std::uint8_t>(offset >> 8)};
+    params.insert(params.end(), bytes.begin(), bytes.end());
+    return makeLoaderFrame(kBlockDownloadCommand, params);
+}
+
+Bytes makeWriteFlash(std::uint8_t subCommand, std::uint16_t count, std::uint16_t sum) {
+    const Bytes params{subCommand,
+                       static_cast<std::uint8_t>(count & 0xFF),
+                       static_cast<std::uint8_t>(count >> 8),
+                       static_cast<std::uint8_t>(sum & 0xFF),
+                       static_cast<std::uint8_t>(sum >> 8)};
+    return makeLoaderFrame(kBlockDownloadCommand, params);
+}
+
+bool isAck(std::span<const std::uint8_t> answer) {
+    return answer.size() == kAck.size() && startsWith(answer, kAck);
+}
+
+bool isNak(std::span<const std::uint8_t> answer) {
+    return answer.size() == kNak.size() && startsWith(answer, kNak);
+}
+
+bool beginsWithAck(std::span<const std::uint8_t> answer) { return startsWith(answer, kAck); }
+
+bool isEraseInfoAnswer(std::span<const std::uint8_t> answer) {
+    static constexpr std::array<std::uint8_t, 2> kPrefix{0x05, 0x1C};
+    return answer.size() == kEraseInfoAnswerSize && startsWith(answer, kPrefix);
+}
+
+bool isModelNameAnswer(std::span<const std::uint8_t> answer) {
+    static constexpr std::array<std::uint8_t, 3> kPrefix{kControlStart, kControlAddress,
+                                                        kOperationAnswer};
+    return answer.size() == kModelNameAnswerSize && startsWith(answer, kPrefix);
+}
+
+namespace loader {
+
+namespace {
+Bytes frameWith(std::uint8_t command, std::initializer_list<std::uint8_t> params) {
+    return makeLoaderFrame(command, std::span<const std::uint8_t>(params.begin(), params.size()));
+}
+}  // namespace
+
+Bytes check() { return frameWith(0x0A, {}); }
+Bytes identify() { return frameWith(0x12, {0x0D}); }
+Bytes restart() { return frameWith(0x20, {0x01}); }
+Bytes stay() { return frameWith(0x20, {0x00}); }
+Bytes sync() { return frameWith(0x09, {}); }
+Bytes endOfIsp() { return frameWith(0x1D, {0x05, 0x00}); }
+Bytes eraseInfo() { return frameWith(0x1C, {0xFF, 0x00, 0x00, 0x20, 0x00, 0x00}); }
+Bytes erase() { return frameWith(0x19, {0xFF, 0xFF}); }
+Bytes finishSubMicro() { return frameWith(0xFC, {0x03}); }
+
+}  // namespace loader
+
+}  // namespace tarvel

@@ -1,0 +1,54 @@
+#pragma once
+#ifndef _WIN32
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/hex_fixtures.h"
+
+namespace tarvel::test {
+
+// The real tarvel-display-sim executable, started with the given arguments plus its own
+// --flash-dump and --transcript files in a temporary folder. The constructor waits for
+// the first line of its output, the port to open (a pty slave or tcp://127.0.0.1:PORT).
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> arguments = {});
+    ~SimProcess();  // stops it if still running
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    static std::string executable();  // TARVEL_BINARY_DIR "/sim/tarvel-display-sim"
+
+    bool started() const { return !portPath_.empty(); }
+    const std::string& portPath() const { return portPath_; }
+    const std::string& startError() const { return startError_; }
+    // SIGTERM, wait; returns the exit status (or -1). The files below are complete then.
+    int stop();
+
+    std::vector<std::uint8_t> flashDump() const;     // the main flash, lowest to highest address
+    nlohmann::json summary() const;                  // the dump's .json companion
+    std::vector<nlohmann::json> transcript() const;  // one object per line
+    const std::filesystem::path& folder() const { return dir_.path(); }
+
+    // Writes a scenario file into the process's folder (call before starting another
+    // process with "--scenario", path).
+    static std::filesystem::path writeScenario(const TempDir& dir, const nlohmann::json& scenario);
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string portPath_;
+    std::string startError_;
+    std::filesystem::path dumpPath_;
+    std::filesystem::path transcriptPath_;
+};
+
+}  // namespace tarvel::test
+#endif

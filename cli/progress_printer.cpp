@@ -1,0 +1,52 @@
+#include "cli/progress_printer.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tarvel::cli {
+namespace {
+constexpr int kBarWidth = 40;
+}
+
+bool isTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+void ProgressPrinter::onStatus(const std::string& text) {
+    finishBar();
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
+}
+
+void ProgressPrinter::onProgress(int position, int maximum) {
+    if (maximum <= 0) return;
+    const int percent = position * 100 / maximum;
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
+    if (terminal_) {
+        const int filled = position * kBarWidth / maximum;
+        std::string bar(static_cast<std::size_t>(filled), '#');
+        bar.resize(kBarWidth, '.');
+        std::fprintf(out_, "\r[%s] %3d%%", bar.c_str(), percent);
+        barShown_ = true;
+    } else if (percent / 10 != lastTenth_) {
+        lastTenth_ = percent / 10;
+        std::fprintf(out_, "progress %d%%\n", percent);
+    }
+    std::fflush(out_);
+}
+
+void ProgressPrinter::finishBar() {
+    if (!barShown_) return;
+    std::fprintf(out_, "\n");
+    barShown_ = false;
+}
+
+}  // namespace tarvel::cli

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "link/observer.h"
+
+namespace tarvel::cli {
+
+// Shows the engine's status texts and progress: a redrawn bar on a terminal, plain
+// lines (every tenth of the way) otherwise.
+class ProgressPrinter final : public EngineObserver {
+public:
+    ProgressPrinter(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+    ~ProgressPrinter() override { finishBar(); }
+
+    void onStatus(const std::string& text) override;
+    void onProgress(int position, int maximum) override;
+    // Ends a bar line in progress, so that what follows starts on its own line.
+    void finishBar();
+
+private:
+    std::FILE* out_;
+    bool terminal_;
+    bool barShown_ = false;
+    int lastPercent_ = -1;
+    int lastTenth_ = -1;
+};
+
+// Whether the stream is an interactive terminal.
+bool isTerminal(std::FILE* stream);
+
+}  // namespace tarvel::cli

@@ -1,15 +1,81 @@
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "image/firmware_image.h"
+#include "image/kind_name.h"
+#include "image/load_image.h"
 
 namespace tarvel::cli {
+namespace {
+
+// The text page 1 shows when a file cannot be used.
+constexpr const char* kLoadFailedText = "File not found or Firmware Hex file format error!";
+
+// The folder part of a path, with its trailing separator, and the name after it.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+#if defined(_WIN32)
+    std::size_t cut = path.find_last_of("/\\:");
+#else
+    std::size_t cut = path.find_last_of('/');
+#endif
+    if (cut == std::string::npos) return {"", path};
+    return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+nlohmann::json jsonOf(const FirmwareImage& image, const LoadOutcome& outcome) {
+    nlohmann::json j;
+    j["ok"] = outcome.ok;
+    j["kind"] = outcome.ok ? nlohmann::json(image.kind) : nlohmann::json();
+    j["kindName"] = outcome.ok ? nlohmann::json(kindName(image.kind)) : nlohmann::json();
+    j["modelName"] = outcome.ok ? image.modelName : "";
+    j["version"] = outcome.ok ? image.version : "";
+    j["releaseDate"] = outcome.ok ? image.releaseDate : "";
+    j["fileName"] = image.fileName;
+    j["description"] = outcome.ok ? outcome.description : kLoadFailedText;
+    j["serialSuggestion"] = outcome.serialSuggestion;
+    j["error"] = outcome.error;
+    return j;
+}
+
+void printText(const FirmwareImage& image, const LoadOutcome& outcome) {
+    std::printf("Kind: %s (%u)\n", kindName(image.kind).c_str(), unsigned{image.kind});
+    std::printf("Model name: %s\n", image.modelName.c_str());
+    std::printf("Version: %s\n", image.version.c_str());
+    std::printf("Release date: %s\n", image.releaseDate.c_str());
+    std::printf("File name: %s\n", image.fileName.c_str());
+    if (outcome.hasSerialSuggestion)
+        std::printf("Suggested serial: %s\n", outcome.serialSuggestion.c_str());
+    std::printf("Description:\n%s\n", outcome.description.c_str());
+}
+
+int runInfo(const std::string& file, bool asJson) {
+    auto [folder, name] = splitPath(file);
+    FirmwareImage image;
+    LoadOutcome outcome = loadImage(folder, name, image);
+    if (asJson)
+        std::printf("%s\n", jsonOf(image, outcome).dump(2).c_str());
+    else if (outcome.ok)
+        printText(image, outcome);
+    else
+        std::printf("%s\n", kLoadFailedText);
+    if (!outcome.ok) std::fprintf(stderr, "tarvel-flash info: %s\n", outcome.error.c_str());
+    return outcome.ok ? 0 : 1;
+}
+
+}  // namespace
 
 void addInfoCommand(CLI::App& app, int& exitStatus) {
-    auto* cmd = app.add_subcommand("info", "not built yet");
-    cmd->callback([&exitStatus] {
-        std::fprintf(stderr, "tarvel-flash info: not built yet\n");
-        exitStatus = 2;
-    });
+    auto* cmd = app.add_subcommand("info", "Identify an image file and describe it as page 1 does");
+    auto file = std::make_shared<std::string>();
+    auto asJson = std::make_shared<bool>(false);
+    cmd->add_option("FILE", *file, "HEX image or EDID text dump")->required();
+    cmd->add_flag("--json", *asJson, "Print the result as a JSON object");
+    cmd->callback([&exitStatus, file, asJson] { exitStatus = runInfo(*file, *asJson); });
 }
 
 }  // namespace tarvel::cli

@@ -1,0 +1,134 @@
+#pragma once
+// Image files for the loader's tests, built from the shared HEX and EDID writers.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image/firmware_image.h"
+#include "image/load_image.h"
+#include "tests/support/hex_fixtures.h"
+
+namespace tarvel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Pads with line ends to exactly size bytes (the readings skip them).
+inline std::string padTo(std::string text, std::size_t size) {
+    if (text.size() < size) text.append(size - text.size(), '\n');
+    return text;
+}
+
+// 16-byte data records from base on, without extended address records.
+inline std::string smallHexData(std::uint16_t base, const Bytes& bytes) {
+    std::string out;
+    for (std::size_t off = 0; off < bytes.size(); off += 16) {
+        std::size_t n = std::min<std::size_t>(16, bytes.size() - off);
+        out += hexData(static_cast<std::uint16_t>(base + off),
+                       std::span<const std::uint8_t>(bytes).subspan(off, n));
+    }
+    return out;
+}
+
+// A sub-micro image: the pattern at 0x0100 with its marks, the marker byte at 0x013D
+// and the version byte at 0x00FF, data from 0x00F0 to 0x0150.
+inline std::string subMicroHex(std::uint8_t marker, std::uint8_t versionByte,
+                               std::uint8_t dash = 0x2D) {
+    Bytes m(0x60, 0x00);  // 0x00F0..0x014F
+    auto at = [&](std::size_t address) -> std::uint8_t& { return m[address - 0xF0]; };
+    at(0xFF) = versionByte;
+    const std::uint8_t pattern[15] = {0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::copy(pattern, pattern + 15, &at(0x100));
+    at(0x10F) = dash;
+    at(0x110) = 0x00;
+    at(0x111) = 0x18;
+    at(0x112) = 0x00;
+    at(0x113) = 0x00;
+    at(0x13D) = marker;
+    return smallHexData(0xF0, m) + hexEnd();
+}
+
+// An MCU-board image of `end` bytes from 0 with "Firmware Version" and the version
+// byte at textAt.
+inline std::string mcuHex(std::uint8_t versionByte, std::uint16_t end = 0x2400,
+                          std::size_t textAt = 0x1000) {
+    Bytes m(end, 0x11);
+    const char text[] = "Firmware Version";
+    std::copy(text, text + 16, m.begin() + static_cast<std::ptrdiff_t>(textAt));
+    if (textAt + 16 < m.size()) m[textAt + 16] = versionByte;
+    return smallHexData(0, m) + hexEnd();
+}
+
+inline std::string edidDump(bool digital, const std::string& model = "MODEL-7",
+                            const std::string& serial = "SN123") {
+    return padTo(edidText(makeEdid(digital, model, serial)), 12000);
+}
+
+// A main firmware image at upper address 0x0060: an embedded EDID whose header starts
+// at data offset edidOffset of its first record, an optional version signature, the
+// start segment record and the end record, padded to the large size.
+struct MainFirmwareSpec {
+    bool withStartSegment = true;
+    std::uint8_t startSegment = 0x60;
+    bool withEdid = true;
+    std::size_t edidOffset = 0;
+    bool doubledHeader = false;  // a second header right before the EDID's own
+    std::string model = "MODEL-7";
+    bool lowerSignature = false;
+    std::array<std::uint8_t, 3> lowerVersion = {1, 5, 'a'};  // major, minor, suffix
+    std::string upperVersionText;  // non-empty: upper signature with this text after it
+    std::string extra;             // records appended before the start segment record
+};
+
+inline Bytes signatureRecord(const char* text16) { return Bytes(text16, text16 + 16); }
+
+inline std::string mainFirmwareHex(const MainFirmwareSpec& spec) {
+    Bytes payload(16, 0x33);
+    if (spec.withEdid) {
+        Bytes lead(spec.edidOffset, 0x44);
+        if (spec.doubledHeader) lead.insert(lead.end(), {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
+        Bytes edid = makeEdid(true, spec.model, "SN1");
+        payload.insert(payload.end(), lead.begin(), lead.end());
+        payload.insert(payload.end(), edid.begin(), edid.end());
+        payload.resize((payload.size() + 15) / 16 * 16, 0x55);
+    }
+    if (spec.lowerSignature) {
+        Bytes sig = signatureRecord("June 18, 2007 6:");
+        Bytes version(16, 0x00);
+        std::copy(spec.lowerVersion.begin(), spec.lowerVersion.end(), version.begin() + 12);
+        payload.insert(payload.end(), sig.begin(), sig.end());
+        payload.insert(payload.end(), version.begin(), version.end());
+    }
+    std::string out = hexImage(0x600000, payload);
+    if (!spec.upperVersionText.empty()) {
+        out += hexImage(0x800000, signatureRecord("Jan 28, 2010 17:"));
+        Bytes text = bytesOf(spec.upperVersionText);
+        text.resize(16, 0x00);
+        out += hexImage(0x810000, text);
+    }
+    out += spec.extra;
+    if (spec.withStartSegment) out += hexStartSegment(spec.startSegment);
+    return padTo(out + hexEnd(), 60000);
+}
+
+// One load of a file written into a fresh folder.
+struct Loaded {
+    LoadOutcome outcome;
+    FirmwareImage image;
+};
+
+inline Loaded loadContent(const std::string& content, const std::string& name = "image.hex",
+                          FirmwareImage before = {}) {
+    TempDir dir;
+    dir.write(name, content);
+    Loaded loaded{{}, std::move(before)};
+    loaded.outcome = loadImage(dir.folder(), name, loaded.image);
+    return loaded;
+}
+
+}  // namespace tarvel::test

@@ -26,11 +26,14 @@ Bytes controlFrame(std::string_view letters, std::uint8_t address, std::uint8_t 
 }
 
 bool startsWith(std::span<const std::uint8_t> answer, std::span<const std::uint8_t> prefix) {
-    return answer.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), answer.begin());
+    return answer.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), answer.begin());
 }
 
 // Appends the byte that makes the whole frame sum to 0 modulo 256.
-void sealLoaderFrame(Bytes& frame) { frame.push_back(zeroSum(frame)); }
+void sealLoaderFrame(Bytes& frame) {
+    frame.push_back(zeroSum(frame));
+}
 
 }  // namespace
 
@@ -64,10 +67,8 @@ Bytes makeBlockDownload(std::uint8_t subCommand, std::uint16_t offset,
 }
 
 Bytes makeWriteFlash(std::uint8_t subCommand, std::uint16_t count, std::uint16_t sum) {
-    const Bytes params{subCommand,
-                       static_cast<std::uint8_t>(count & 0xFF),
-                       static_cast<std::uint8_t>(count >> 8),
-                       static_cast<std::uint8_t>(sum & 0xFF),
+    const Bytes params{subCommand, static_cast<std::uint8_t>(count & 0xFF),
+                       static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(sum & 0xFF),
                        static_cast<std::uint8_t>(sum >> 8)};
     return makeLoaderFrame(kBlockDownloadCommand, params);
 }
@@ -80,7 +81,9 @@ bool isNak(std::span<const std::uint8_t> answer) {
     return answer.size() == kNak.size() && startsWith(answer, kNak);
 }
 
-bool beginsWithAck(std::span<const std::uint8_t> answer) { return startsWith(answer, kAck); }
+bool beginsWithAck(std::span<const std::uint8_t> answer) {
+    return startsWith(answer, kAck);
+}
 
 bool isEraseInfoAnswer(std::span<const std::uint8_t> answer) {
     static constexpr std::array<std::uint8_t, 2> kPrefix{0x05, 0x1C};
@@ -89,7 +92,7 @@ bool isEraseInfoAnswer(std::span<const std::uint8_t> answer) {
 
 bool isModelNameAnswer(std::span<const std::uint8_t> answer) {
     static constexpr std::array<std::uint8_t, 3> kPrefix{kControlStart, kControlAddress,
-                                                        kOperationAnswer};
+                                                         kOperationAnswer};
     return answer.size() == kModelNameAnswerSize && startsWith(answer, kPrefix);
 }
 
@@ -101,15 +104,33 @@ Bytes frameWith(std::uint8_t command, std::initializer_list<std::uint8_t> params
 }
 }  // namespace
 
-Bytes check() { return frameWith(0x0A, {}); }
-Bytes identify() { return frameWith(0x12, {0x0D}); }
-Bytes restart() { return frameWith(0x20, {0x01}); }
-Bytes stay() { return frameWith(0x20, {0x00}); }
-Bytes sync() { return frameWith(0x09, {}); }
-Bytes endOfIsp() { return frameWith(0x1D, {0x05, 0x00}); }
-Bytes eraseInfo() { return frameWith(0x1C, {0xFF, 0x00, 0x00, 0x20, 0x00, 0x00}); }
-Bytes erase() { return frameWith(0x19, {0xFF, 0xFF}); }
-Bytes finishSubMicro() { return frameWith(0xFC, {0x03}); }
+Bytes check() {
+    return frameWith(0x0A, {});
+}
+Bytes identify() {
+    return frameWith(0x12, {0x0D});
+}
+Bytes restart() {
+    return frameWith(0x20, {0x01});
+}
+Bytes stay() {
+    return frameWith(0x20, {0x00});
+}
+Bytes sync() {
+    return frameWith(0x09, {});
+}
+Bytes endOfIsp() {
+    return frameWith(0x1D, {0x05, 0x00});
+}
+Bytes eraseInfo() {
+    return frameWith(0x1C, {0xFF, 0x00, 0x00, 0x20, 0x00, 0x00});
+}
+Bytes erase() {
+    return frameWith(0x19, {0xFF, 0xFF});
+}
+Bytes finishSubMicro() {
+    return frameWith(0xFC, {0x03});
+}
 
 }  // namespace loader
 

@@ -27,7 +27,7 @@ enum class PortNaming {
 //   COM97-127 -> no device (absent)
 // A name that already is a device path ("/dev/...") or tcp:// passes through unchanged.
 class PortResolver {
-public:
+  public:
     using Overrides = std::map<int, std::string>;
 
     explicit PortResolver(Overrides overrides = {}, PortNaming naming = PortNaming::Host);
@@ -44,7 +44,7 @@ public:
     const Overrides& overrides() const { return overrides_; }
     PortNaming naming() const { return naming_; }
 
-private:
+  private:
     Overrides overrides_;
     PortNaming naming_;
 };

@@ -10,14 +10,14 @@ namespace tarvel {
 // given and opens the device with the backend that fits it (a serial device, or a TCP
 // connection for tcp://HOST:PORT).
 class SystemPortOpener final : public PortOpener {
-public:
+  public:
     explicit SystemPortOpener(PortResolver resolver = PortResolver{});
 
     OpenResult open(const std::string& portName, Clock& clock) override;
 
     const PortResolver& resolver() const { return resolver_; }
 
-private:
+  private:
     PortResolver resolver_;
 };
 

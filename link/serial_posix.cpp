@@ -1,0 +1,222 @@
+#include "link/serial_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "link/read_deadline.h"
+
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+namespace tarvel {
+
+namespace {
+
+struct RateCode {
+    std::uint32_t baud;
+    speed_t code;
+};
+constexpr std::array<RateCode, 8> kRates{{
+    {1200, B1200},
+    {2400, B2400},
+    {4800, B4800},
+    {9600, B9600},
+    {19200, B19200},
+    {38400, B38400},
+    {57600, B57600},
+    {115200, B115200},
+}};
+
+std::optional<speed_t> speedCode(std::uint32_t baud) {
+    for (const RateCode& rate : kRates) {
+        if (rate.baud == baud) return rate.code;
+    }
+    return std::nullopt;
+}
+
+std::string systemMessage(int error) {
+    return std::strerror(error);
+}
+
+OpenError openErrorFor(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+        case ENOTDIR:
+            return OpenError::NotFound;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return OpenError::Busy;
+        case EACCES:
+        case EPERM:
+            return OpenError::PermissionDenied;
+        default:
+            return OpenError::Other;
+    }
+}
+
+OpenResult failure(OpenError error, const std::string& device, const std::string& what) {
+    return OpenResult{nullptr, error, device + ": " + what};
+}
+
+// Raw mode, so that binary frames pass unchanged: no echo, no line editing, no signal
+// characters, no CR/LF translation, no XON/XOFF (0x11 and 0x13 occur inside frames) and
+// no output processing. Hardware handshake stays as the port reported it.
+void makeRaw8N1(termios& tio) {
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    // Reads are timed with poll(): VMIN/VTIME count in 100 ms steps and cannot express
+    // the port timeouts, so the driver returns whatever is there at once.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+}
+
+// A legacy UART slot the kernel reserves with no chip behind it (type PORT_UNKNOWN).
+bool isEmptyUartSlot(int fd) {
+#ifdef __linux__
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) == 0) return info.type == PORT_UNKNOWN;
+#else
+    (void)fd;
+#endif
+    return false;
+}
+
+class PosixSerialPort final : public SerialPort {
+  public:
+    PosixSerialPort(int fd, Clock& clock) : fd_(fd), clock_(clock) {}
+    ~PosixSerialPort() override { ::close(fd_); }
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    // The driver's queues have fixed sizes; any request is fine.
+    bool setQueueSizes(std::size_t, std::size_t) override { return true; }
+
+    bool setLine(std::uint32_t baudRate) override {
+        const auto code = speedCode(baudRate);
+        termios tio{};
+        if (!code || ::tcgetattr(fd_, &tio) != 0) return false;
+        makeRaw8N1(tio);
+        if (::cfsetispeed(&tio, *code) != 0 || ::cfsetospeed(&tio, *code) != 0) return false;
+        if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
+        // tcsetattr succeeds if any one change took: read back the rate.
+        termios applied{};
+        return ::tcgetattr(fd_, &applied) == 0 && ::cfgetospeed(&applied) == *code;
+    }
+
+    bool getTimeouts(SerialTimeouts& out) override {
+        out = timeouts_;
+        return true;
+    }
+    bool setTimeouts(const SerialTimeouts& timeouts) override {
+        timeouts_ = timeouts;
+        return true;
+    }
+
+    bool purge() override { return ::tcflush(fd_, TCIOFLUSH) == 0; }
+
+    std::size_t write(std::span<const std::uint8_t> bytes) override;
+    ReadResult read(std::span<std::uint8_t> buffer) override;
+
+  private:
+    enum class Wait { Ready, TimedOut, Failed };
+    Wait waitFor(short events, std::optional<std::chrono::microseconds> limit) const;
+
+    int fd_;
+    Clock& clock_;
+    SerialTimeouts timeouts_;
+};
+
+PosixSerialPort::Wait PosixSerialPort::waitFor(
+    short events, std::optional<std::chrono::microseconds> limit) const {
+    pollfd entry{fd_, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, pollMilliseconds(limit));
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) return Wait::Failed;
+    if (ready == 0) return Wait::TimedOut;
+    if (entry.revents & events) return Wait::Ready;
+    // POLLHUP or POLLERR without data: the other end went away.
+    return Wait::Failed;
+}
+
+ReadResult PosixSerialPort::read(std::span<std::uint8_t> buffer) {
+    ReadDeadline deadline(timeouts_, buffer.size(), clock_);
+    std::size_t count = 0;
+    while (count < buffer.size()) {
+        const Wait wait = waitFor(POLLIN, deadline.remaining());
+        if (wait == Wait::TimedOut) break;
+        if (wait == Wait::Failed) return {false, count};
+        const ssize_t got = ::read(fd_, buffer.data() + count, buffer.size() - count);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // Readable but nothing to read is a hang-up, as is EIO from a closed pty master.
+        if (got <= 0) return {false, count};
+        count += static_cast<std::size_t>(got);
+        deadline.bytesArrived();
+    }
+    return {true, count};
+}
+
+std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
+    const auto deadline = writeDeadline(timeouts_, bytes.size(), clock_);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(fd_, bytes.data() + written, bytes.size() - written);
+        if (put > 0) {
+            written += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR) break;
+        const auto left = timeUntil(deadline, clock_);
+        if (left && left->count() == 0) break;
+        if (waitFor(POLLOUT, left) != Wait::Ready) break;
+    }
+    return written;
+}
+
+}  // namespace
+
+OpenResult openPosixPort(const std::string& devicePath, Clock& clock) {
+    const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        return failure(openErrorFor(error), devicePath, systemMessage(error));
+    }
+    auto fail = [&](OpenError error, const std::string& what) {
+        ::close(fd);
+        return failure(error, devicePath, what);
+    };
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return fail(OpenError::Other, "not a serial device");
+    if (isEmptyUartSlot(fd)) return fail(OpenError::Absent, "no serial hardware behind this port");
+    // The open is exclusive. TIOCEXCL keeps other users out, but root bypasses it, so the
+    // advisory lock is what makes a second open fail for every user (as serial tools
+    // that honour flock() expect).
+    if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        const int error = errno;
+        return fail(openErrorFor(error), systemMessage(error));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        return fail(error == EWOULDBLOCK ? OpenError::Busy : openErrorFor(error),
+                    error == EWOULDBLOCK ? "in use by another program" : systemMessage(error));
+    }
+    return OpenResult{std::make_unique<PosixSerialPort>(fd, clock), OpenError::None, {}};
+}
+
+}  // namespace tarvel

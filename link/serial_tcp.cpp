@@ -1,0 +1,313 @@
+#include "link/serial_tcp.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "link/read_deadline.h"
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace tarvel {
+
+namespace {
+
+// How long a connection attempt to a device server may take. A network bound, not a
+// protocol time, so it is not scaled.
+constexpr int kConnectTimeoutMs = 5000;
+
+#ifdef _WIN32
+using SocketHandle = SOCKET;
+constexpr SocketHandle kNoSocket = INVALID_SOCKET;
+int lastSocketError() {
+    return WSAGetLastError();
+}
+bool wouldBlock(int error) {
+    return error == WSAEWOULDBLOCK;
+}
+bool connectPending(int error) {
+    return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS;
+}
+void closeSocket(SocketHandle s) {
+    ::closesocket(s);
+}
+int pollSocket(WSAPOLLFD* entry, int timeoutMs) {
+    return ::WSAPoll(entry, 1, timeoutMs);
+}
+using PollEntry = WSAPOLLFD;
+bool makeNonBlocking(SocketHandle s) {
+    u_long on = 1;
+    return ::ioctlsocket(s, FIONBIO, &on) == 0;
+}
+std::string socketMessage(int error) {
+    return "socket error " + std::to_string(error);
+}
+constexpr int kSendFlags = 0;
+// Winsock needs starting once per user; the calls are counted by the system.
+struct WinsockUse {
+    bool started = false;
+    WinsockUse() {
+        WSADATA data;
+        started = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~WinsockUse() {
+        if (started) ::WSACleanup();
+    }
+};
+#else
+using SocketHandle = int;
+constexpr SocketHandle kNoSocket = -1;
+int lastSocketError() {
+    return errno;
+}
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+bool connectPending(int error) {
+    return error == EINPROGRESS;
+}
+void closeSocket(SocketHandle s) {
+    ::close(s);
+}
+using PollEntry = pollfd;
+int pollSocket(pollfd* entry, int timeoutMs) {
+    int ready;
+    do {
+        ready = ::poll(entry, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready;
+}
+bool makeNonBlocking(SocketHandle s) {
+    const int flags = ::fcntl(s, F_GETFL);
+    return flags >= 0 && ::fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+std::string socketMessage(int error) {
+    return std::strerror(error);
+}
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;  // a closed peer must not kill the process
+#else
+constexpr int kSendFlags = 0;
+#endif
+struct WinsockUse {
+    bool started = true;
+};
+#endif
+
+bool isPermissionError(int error) {
+#ifdef _WIN32
+    return error == WSAEACCES;
+#else
+    return error == EACCES || error == EPERM;
+#endif
+}
+
+enum class Wait { Ready, TimedOut, Failed };
+
+Wait waitFor(SocketHandle s, short events, int timeoutMs) {
+    PollEntry entry{};
+    entry.fd = s;
+    entry.events = events;
+    const int ready = pollSocket(&entry, timeoutMs);
+    if (ready < 0) return Wait::Failed;
+    if (ready == 0) return Wait::TimedOut;
+    return (entry.revents & events) ? Wait::Ready : Wait::Failed;
+}
+
+class TcpSerialPort final : public SerialPort {
+  public:
+    TcpSerialPort(SocketHandle socket, std::unique_ptr<WinsockUse> winsock, Clock& clock)
+        : socket_(socket), winsock_(std::move(winsock)), clock_(clock) {}
+    ~TcpSerialPort() override { closeSocket(socket_); }
+    TcpSerialPort(const TcpSerialPort&) = delete;
+    TcpSerialPort& operator=(const TcpSerialPort&) = delete;
+
+    // The far end owns the line: rate and queues are its business.
+    bool setQueueSizes(std::size_t, std::size_t) override { return true; }
+    bool setLine(std::uint32_t) override { return true; }
+    bool getTimeouts(SerialTimeouts& out) override {
+        out = timeouts_;
+        return true;
+    }
+    bool setTimeouts(const SerialTimeouts& timeouts) override {
+        timeouts_ = timeouts;
+        return true;
+    }
+    bool purge() override;
+    std::size_t write(std::span<const std::uint8_t> bytes) override;
+    ReadResult read(std::span<std::uint8_t> buffer) override;
+
+  private:
+    // One receive without waiting: bytes, 0 for none yet, -1 for a closed or broken link.
+    long receiveSome(std::span<std::uint8_t> into);
+
+    SocketHandle socket_;
+    std::unique_ptr<WinsockUse> winsock_;
+    Clock& clock_;
+    SerialTimeouts timeouts_;
+};
+
+long TcpSerialPort::receiveSome(std::span<std::uint8_t> into) {
+    const auto got =
+        ::recv(socket_, reinterpret_cast<char*>(into.data()), static_cast<int>(into.size()), 0);
+    if (got > 0) return static_cast<long>(got);
+    if (got < 0 && wouldBlock(lastSocketError())) return 0;
+    return -1;  // 0 from recv: the peer closed the connection
+}
+
+bool TcpSerialPort::purge() {
+    // Discard what has already arrived, without waiting for more.
+    std::uint8_t sink[512];
+    for (;;) {
+        const long got = receiveSome(sink);
+        if (got == 0) return true;
+        if (got < 0) return false;
+    }
+}
+
+ReadResult TcpSerialPort::read(std::span<std::uint8_t> buffer) {
+    ReadDeadline deadline(timeouts_, buffer.size(), clock_);
+    std::size_t count = 0;
+    while (count < buffer.size()) {
+        const Wait wait = waitFor(socket_, POLLIN, pollMilliseconds(deadline.remaining()));
+        if (wait == Wait::TimedOut) break;
+        if (wait == Wait::Failed) return {false, count};
+        const long got = receiveSome(buffer.subspan(count));
+        if (got < 0) return {false, count};
+        if (got == 0) continue;
+        count += static_cast<std::size_t>(got);
+        deadline.bytesArrived();
+    }
+    return {true, count};
+}
+
+std::size_t TcpSerialPort::write(std::span<const std::uint8_t> bytes) {
+    const auto deadline = writeDeadline(timeouts_, bytes.size(), clock_);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const auto put = ::send(socket_, reinterpret_cast<const char*>(bytes.data() + written),
+                                static_cast<int>(bytes.size() - written), kSendFlags);
+        if (put > 0) {
+            written += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && !wouldBlock(lastSocketError())) break;
+        const auto left = timeUntil(deadline, clock_);
+        if (left && left->count() == 0) break;
+        if (waitFor(socket_, POLLOUT, pollMilliseconds(left)) != Wait::Ready) break;
+    }
+    return written;
+}
+
+OpenResult failure(OpenError error, const std::string& name, const std::string& what) {
+    return OpenResult{nullptr, error, name + ": " + what};
+}
+
+// Connects one resolved address within the connect timeout; the socket or kNoSocket.
+SocketHandle connectTo(const addrinfo& address, int& error) {
+    SocketHandle s = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+    if (s == kNoSocket) {
+        error = lastSocketError();
+        return kNoSocket;
+    }
+    if (!makeNonBlocking(s)) {
+        error = lastSocketError();
+        closeSocket(s);
+        return kNoSocket;
+    }
+    if (::connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
+        error = lastSocketError();
+        if (!connectPending(error) || waitFor(s, POLLOUT, kConnectTimeoutMs) != Wait::Ready) {
+            closeSocket(s);
+            return kNoSocket;
+        }
+        int soError = 0;
+        socklen_t length = sizeof soError;
+        ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &length);
+        if (soError != 0) {
+            error = soError;
+            closeSocket(s);
+            return kNoSocket;
+        }
+    }
+    // Frames are small and every exchange waits for an answer: send each at once.
+    int on = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    return s;
+}
+
+}  // namespace
+
+bool isTcpPortName(std::string_view name) {
+    return name.starts_with(kTcpScheme);
+}
+
+std::optional<TcpAddress> parseTcpPortName(std::string_view name) {
+    if (!isTcpPortName(name)) return std::nullopt;
+    std::string_view rest = name.substr(kTcpScheme.size());
+    const auto colon = rest.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    std::string_view host = rest.substr(0, colon);
+    const std::string_view portText = rest.substr(colon + 1);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return std::nullopt;
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string_view::npos) {
+        return std::nullopt;  // an IPv6 address needs its brackets
+    }
+    unsigned port = 0;
+    const auto [end, error] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (error != std::errc{} || end != portText.data() + portText.size() || port == 0 ||
+        port > 65535) {
+        return std::nullopt;
+    }
+    return TcpAddress{std::string(host), static_cast<std::uint16_t>(port)};
+}
+
+OpenResult openTcpPort(const std::string& name, Clock& clock) {
+    const auto address = parseTcpPortName(name);
+    if (!address) return failure(OpenError::NotFound, name, "not a tcp://HOST:PORT address");
+    auto winsock = std::make_unique<WinsockUse>();
+    if (!winsock->started) return failure(OpenError::Other, name, "network not available");
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(address->port);
+    if (const int error = ::getaddrinfo(address->host.c_str(), service.c_str(), &hints, &found)) {
+        return failure(OpenError::NotFound, name, ::gai_strerror(error));
+    }
+    int error = 0;
+    SocketHandle s = kNoSocket;
+    for (const addrinfo* at = found; at != nullptr && s == kNoSocket; at = at->ai_next) {
+        s = connectTo(*at, error);
+    }
+    ::freeaddrinfo(found);
+    if (s == kNoSocket) {
+        if (connectPending(error))
+            return failure(OpenError::NotFound, name, "no answer to the connection");
+        const OpenError kind =
+            isPermissionError(error) ? OpenError::PermissionDenied : OpenError::NotFound;
+        return failure(kind, name, socketMessage(error));
+    }
+    return OpenResult{
+        std::make_unique<TcpSerialPort>(s, std::move(winsock), clock), OpenError::None, {}};
+}
+
+}  // namespace tarvel

@@ -1,15 +1,62 @@
 #include <cstdio>
+#include <iostream>
+#include <memory>
 
 #include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/identity_report.h"
+#include "cli/link_options.h"
+#include "cli/progress_printer.h"
+#include "link/discovery.h"
 
 namespace tarvel::cli {
+namespace {
+
+struct DiscoverOptions {
+    LinkOptions link;
+    bool json = false;
+};
+
+int runDiscover(const DiscoverOptions& options) {
+    PortChoice choice = choosePort(options.link.port);
+    if (!choice.error.empty()) {
+        std::fprintf(stderr, "tarvel-flash discover: %s\n", choice.error.c_str());
+        return ExitUsage;
+    }
+    UpdateSession session;
+    applyLinkOptions(options.link, choice, session);
+    RunLink link(options.link, choice);
+
+    std::FILE* human = options.json ? stderr : stdout;
+    std::fprintf(human, "Looking for Display...\n");
+    ProgressPrinter printer(human, isTerminal(human));
+    Discovery discovery(session, link.opener(), link.clock(), printer);
+    const bool found = discovery.run() == DiscoveryFound;
+    printer.finishBar();
+    link.writeTrace();
+
+    const bool denied = reportPortFailures(discovery.openFailures(), stderr);
+    int status = found ? ExitSuccess : denied ? ExitPortAccessDenied : ExitNoDisplay;
+    if (found) printIdentity(session, choice, human);
+    else std::fprintf(human, "No display found\n");
+    if (options.json) {
+        nlohmann::json j = found ? identityJson(session, choice) : nlohmann::json::object();
+        j["found"] = found;
+        j["exitStatus"] = status;
+        std::cout << j.dump(2) << std::endl;
+    }
+    return status;
+}
+}  // namespace
 
 void addDiscoverCommand(CLI::App& app, int& exitStatus) {
-    auto* cmd = app.add_subcommand("discover", "not built yet");
-    cmd->callback([&exitStatus] {
-        std::fprintf(stderr, "tarvel-flash discover: not built yet\n");
-        exitStatus = 2;
-    });
+    auto options = std::make_shared<DiscoverOptions>();
+    auto* cmd = app.add_subcommand(
+        "discover", "Find the display on the serial ports, switch it on and read its model");
+    addLinkOptions(*cmd, options->link);
+    cmd->add_flag("--json", options->json, "print what was found as JSON");
+    cmd->footer(kExitStatusHelp);
+    cmd->callback([options, &exitStatus] { exitStatus = runDiscover(*options); });
 }
 
 }  // namespace tarvel::cli

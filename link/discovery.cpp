@@ -150,8 +150,8 @@ void Discovery::Probe::run() {
             link.port.reset();
             clock.sleep(kReopenPause);
             if (!openLink(ProbeLink | UseConfiguredRate)) return;
-            clock.sleep(kAfterReopenPause);
         }
+        clock.sleep(kAfterReopenPause);
         bool inLoader = false;
         if (queryPowerState(inLoader)) {
             switchOn();

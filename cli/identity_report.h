@@ -1,0 +1,13 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include "cli/port_choice.h"
+#include "link/update_session.h"
+
+namespace tarvel::cli {
+
+// What discovery learned about the display, for people and as JSON.
+void printIdentity(const UpdateSession& session, const PortChoice& choice, std::FILE* out);
+nlohmann::json identityJson(const UpdateSession& session, const PortChoice& choice);
+
+}  // namespace tarvel::cli

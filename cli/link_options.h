@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/port_choice.h"
+#include "link/clock.h"
+#include "link/discovery.h"
+#include "link/system_port_opener.h"
+#include "link/tracing_port.h"
+#include "link/update_session.h"
+
+namespace tarvel::cli {
+
+// The options discover and update share: where the display is and how to reach it.
+struct LinkOptions {
+    std::optional<std::string> port;
+    bool vcom = false;
+    int baudIndex = 0;
+    double timeScale = 1.0;
+    std::string traceFile;
+};
+
+void addLinkOptions(CLI::App& command, LinkOptions& options);
+
+// The port opener of a run, with its trace when asked for.
+class RunLink {
+public:
+    RunLink(const LinkOptions& options, const PortChoice& choice);
+    PortOpener& opener() { return traced_ ? static_cast<PortOpener&>(*traced_) : system_; }
+    Clock& clock() { return clock_; }
+    // Writes the trace file, if one was asked for; false when it cannot be written.
+    bool writeTrace() const;
+
+private:
+    std::string traceFile_;
+    SystemPortOpener system_;
+    SystemClock clock_;
+    TraceLog log_;
+    std::unique_ptr<TracingPortOpener> traced_;
+};
+
+// Fills the session's link settings from the options.
+void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,
+                      UpdateSession& session);
+
+// Prints why ports that exist could not be opened, with the way to get access when
+// permissions were the cause; returns true when they were.
+bool reportPortFailures(const std::vector<PortOpenFailure>& failures, std::FILE* out);
+
+// "COM3" for "\\.\COM3", with the device behind it when it is not the plain name.
+std::string describePort(const std::string& portName, const PortChoice& choice);
+
+}  // namespace tarvel::cli

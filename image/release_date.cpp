@@ -25,8 +25,13 @@ std::string releaseDateOf(const std::string& path) {
     std::error_code error;
     auto written = std::filesystem::last_write_time(std::filesystem::path(path), error);
     if (error) return {};
-    // The file clock's epoch differs between platforms; to_sys maps it to UTC.
+    // The file clock's epoch differs between platforms; the standard library maps it
+    // to UTC (Microsoft's through clock_cast, the GNU one through to_sys).
+#if defined(_MSC_VER)
+    auto utc = std::chrono::clock_cast<std::chrono::system_clock>(written);
+#else
     auto utc = std::chrono::file_clock::to_sys(written);
+#endif
     return formatReleaseDate(std::chrono::time_point_cast<std::chrono::system_clock::duration>(utc));
 }
 

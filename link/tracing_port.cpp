@@ -21,7 +21,7 @@ public:
         : inner_(std::move(inner)), name_(std::move(name)), clock_(clock), log_(log) {}
     ~TracingPort() override {
         inner_.reset();
-        record(Kind::Close);
+        log_.add(event(Kind::Close));
     }
 
     bool setQueueSizes(std::size_t input, std::size_t output) override {
@@ -29,34 +29,48 @@ public:
     }
     bool setLine(std::uint32_t baudRate) override {
         bool ok = inner_->setLine(baudRate);
-        record(Kind::Line, {}, std::to_string(baudRate) + " baud" + (ok ? "" : " (refused)"));
+        TraceEvent e = event(Kind::Line);
+        e.baud = baudRate;
+        e.detail = std::to_string(baudRate) + " baud" + (ok ? "" : " (refused)");
+        log_.add(std::move(e));
         return ok;
     }
     bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
     bool setTimeouts(const SerialTimeouts& timeouts) override {
         bool ok = inner_->setTimeouts(timeouts);
-        record(Kind::Timeouts, {}, describeTimeouts(timeouts) + (ok ? "" : " (refused)"));
+        TraceEvent e = event(Kind::Timeouts);
+        e.timeouts = timeouts;
+        e.detail = describeTimeouts(timeouts) + (ok ? "" : " (refused)");
+        log_.add(std::move(e));
         return ok;
     }
     bool purge() override {
-        record(Kind::Purge);
+        log_.add(event(Kind::Purge));
         return inner_->purge();
     }
     std::size_t write(std::span<const std::uint8_t> bytes) override {
-        record(Kind::Write, {bytes.begin(), bytes.end()});
+        TraceEvent e = event(Kind::Write);
+        e.bytes.assign(bytes.begin(), bytes.end());
+        log_.add(std::move(e));
         return inner_->write(bytes);
     }
     ReadResult read(std::span<std::uint8_t> buffer) override {
         ReadResult r = inner_->read(buffer);
-        auto got = buffer.first(r.count);
-        record(Kind::Read, {got.begin(), got.end()},
-               "max " + std::to_string(buffer.size()) + (r.ok ? "" : " (failed)"));
+        TraceEvent e = event(Kind::Read);
+        e.bytes.assign(buffer.begin(), buffer.begin() + static_cast<long>(r.count));
+        e.requested = buffer.size();
+        e.detail = "max " + std::to_string(buffer.size()) + (r.ok ? "" : " (failed)");
+        log_.add(std::move(e));
         return r;
     }
 
 private:
-    void record(Kind kind, std::vector<std::uint8_t> bytes = {}, std::string detail = {}) {
-        log_.add({clock_.now(), kind, name_, std::move(bytes), std::move(detail)});
+    TraceEvent event(Kind kind) const {
+        TraceEvent e;
+        e.at = clock_.now();
+        e.kind = kind;
+        e.portName = name_;
+        return e;
     }
 
     std::unique_ptr<SerialPort> inner_;
@@ -97,11 +111,13 @@ void TraceLog::writeText(std::ostream& out) const {
 
 OpenResult TracingPortOpener::open(const std::string& portName, Clock& clock) {
     OpenResult r = inner_.open(portName, clock);
-    if (!r.port) {
-        log_.add({clock.now(), Kind::OpenFailed, portName, {}, r.reason});
-        return r;
-    }
-    log_.add({clock.now(), Kind::Open, portName, {}, r.reason});
+    TraceEvent e;
+    e.at = clock.now();
+    e.kind = r.port ? Kind::Open : Kind::OpenFailed;
+    e.portName = portName;
+    e.detail = r.reason;
+    log_.add(std::move(e));
+    if (!r.port) return r;
     r.port = std::make_unique<TracingPort>(std::move(r.port), portName, clock, log_);
     return r;
 }

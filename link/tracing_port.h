@@ -14,11 +14,14 @@ namespace tarvel {
 // One thing that happened on a traced port.
 struct TraceEvent {
     enum class Kind { Open, OpenFailed, Close, Write, Read, Purge, Timeouts, Line };
-    Clock::TimePoint at;
-    Kind kind;
+    Clock::TimePoint at{};
+    Kind kind = Kind::Open;
     std::string portName;
     std::vector<std::uint8_t> bytes;  // Write: the bytes written; Read: the bytes received
     std::string detail;               // Open/OpenFailed/Timeouts/Line: for people
+    std::size_t requested = 0;        // Read: the most bytes asked for
+    std::uint32_t baud = 0;           // Line: the rate set
+    SerialTimeouts timeouts{};        // Timeouts: the values set
 };
 
 // The record of every traced port, in order. Shared by the opener and its ports.

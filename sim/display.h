@@ -41,8 +41,10 @@ public:
 
     // Answers in due order since the last call; the caller sends each when it is due.
     std::vector<Answer> takeAnswers();
-    // Frames and noise heard since the last call.
-    std::vector<HeardFrame> takeHeard();
+    // Frames and noise heard since the last call. A run of noise, or a partial frame, is
+    // handed out once the line has been quiet for the receive gap (or at once with
+    // lineEnded, when the run stops).
+    std::vector<HeardFrame> takeHeard(double nowMs, bool lineEnded = false);
 
     DisplayReport report(double nowMs) const;
     // The speed the display listens at now (for the line's timing).
@@ -51,43 +53,57 @@ public:
 
 private:
     enum class Mode { Normal, Loader, Dead };
+    // Why a heard frame was not acted on; empty when it was.
+    using Note = std::string;
 
-    void settle(double nowMs);
     void onFrame(const ReceivedFrame& frame, double nowMs, std::uint32_t baud);
+    Note checkIntegrity(const ReceivedFrame& frame, double nowMs);
+    Note dispatch(const ReceivedFrame& frame, const std::string& name, double nowMs);
     void noteNoise(std::uint8_t byte, double nowMs, std::uint32_t baud, const char* note);
     void flushNoise();
-    bool hears(std::uint32_t baud, double nowMs) const;
-    std::string busyReason(double nowMs) const;
+    bool hears(std::uint32_t baud) const;
+    void losePower(double nowMs);
 
-    // Control firmware (normal mode).
-    void onControl(const ReceivedFrame& frame, const std::string& name, double nowMs);
-    void switchOn(double nowMs);
-    // Loader and ISP code.
-    void onLoader(const ReceivedFrame& frame, const std::string& name, double nowMs);
-    void onFirmwareBlock(const ReceivedFrame& frame, double nowMs);
-    void onBlockDownload(const ReceivedFrame& frame, double nowMs);
-    void onWriteFlash(const ReceivedFrame& frame, double nowMs);
+    // Control firmware (normal mode), in display_control.cpp.
+    Note onControl(const ReceivedFrame& frame, double nowMs);
+    Note onPowerQuery(const std::string& letters, double nowMs);
+    Note onPowerSet(const std::string& letters, std::uint8_t value, double nowMs);
+    Note onModelName(double nowMs);
+    Note onUpdateRequest(std::uint8_t value, double nowMs);
+    Bytes controlAnswer(const std::string& letters, std::uint8_t value,
+                        std::uint8_t address = 0x01) const;
+
+    // Loader and ISP code, in display_loader.cpp.
+    Note onLoader(const ReceivedFrame& frame, const std::string& name, double nowMs);
+    Note onIspCode(const ReceivedFrame& frame, double nowMs);
+    Note onFlashCommand(const ReceivedFrame& frame, double nowMs);
+    Note onFirmwareBlock(const ReceivedFrame& frame, double nowMs);
+    Note onBlockDownload(const ReceivedFrame& frame, double nowMs);
+    Note onWriteFlash(const ReceivedFrame& frame, double nowMs);
     void restartIntoNormal(double nowMs);
 
     // Faults and answers.
     unsigned positionOf(const std::string& name, const ReceivedFrame& frame) const;
     const FrameFault* takeFault(const std::string& name, unsigned position);
     void answer(Bytes bytes, std::string name, double nowMs, double extraDelayMs = 0);
-    void ack(double nowMs, double extraDelayMs = 0) ;
-    void nak(double nowMs);
-    void silent(HeardFrame& heard, const char* note);
+    void ack(double nowMs, double extraDelayMs = 0) { answer(ackBytes(), "ACK", nowMs, extraDelayMs); }
+    void nak(double nowMs) { answer(nakBytes(), "NAK", nowMs); }
+    static Bytes ackBytes();
+    static Bytes nakBytes();
 
     Scenario scenario_;
-    std::vector<unsigned> faultHitsLeft_;  // per fault, UINT_MAX = unlimited
-    const FrameFault* activeFault_ = nullptr;  // applied to the answer being built
+    std::vector<unsigned> faultHitsLeft_;      // per fault
+    const FrameFault* activeFault_ = nullptr;  // applied to the answers being built
     FrameReceiver receiver_;
 
     Mode mode_ = Mode::Normal;
     bool powered_ = false;
     bool ispRunning_ = false;
-    double deafUntilMs_ = 0;  // booting or restarting
-    double busyUntilMs_ = 0;  // erasing or writing flash
-    double lastByteMs_ = -1e18;
+    double deafUntilMs_ = 0;  // booting or restarting: hears nothing
+    const char* deafReason_ = "";
+    double busyUntilMs_ = 0;  // erasing or writing flash: hears, does not act
+    double lastByteMs_ = 0;
+    bool heardAnything_ = false;
 
     FlashMemory flash_;
     Bytes subMicroCode_;
@@ -96,11 +112,10 @@ private:
     unsigned blocksSinceErase_ = 0;
     std::map<std::string, unsigned> actedOn_;
 
-    DisplayReport counts_;  // counters and first-seen lists; the rest is filled by report()
+    DisplayReport counts_;  // counters and first-seen lists; report() adds the state
     std::vector<Answer> answers_;
     std::vector<HeardFrame> heard_;
-    HeardFrame noise_;  // the noise run being gathered
-    std::uint32_t noiseBaud_ = 0;
+    HeardFrame noise_;  // the run of noise being gathered
 };
 
 }  // namespace tarvel::sim

@@ -10,7 +10,8 @@ namespace tarvel::sim {
 // What the simulated display holds and has seen: the JSON summary beside a flash dump.
 struct DisplayReport {
     bool powered = false;
-    std::string mode;  // "normal", "loader", "isp" (ISP code running), "restarting", "dead"
+    std::string mode;  // "normal", "loader", "isp" (ISP code running), "booting", "restarting",
+                       // "dead"
     std::string modelName;
     std::string serial;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <optional>
+#include <variant>
 #include <vector>
 
 namespace tarvel::sim {
@@ -25,10 +25,9 @@ struct ReceivedFrame {
 // hidden behind garbage is still found.
 class FrameReceiver {
 public:
-    struct Step {
-        std::optional<ReceivedFrame> frame;
-        std::vector<std::uint8_t> noise;
-    };
+    // What one byte completed, in line order: frames and noise bytes.
+    using Piece = std::variant<ReceivedFrame, std::uint8_t>;
+    using Step = std::vector<Piece>;
 
     // Control framing in normal mode, loader framing in loader mode. Changing it drops a
     // partial frame (returned as noise).

@@ -48,21 +48,28 @@ private:
         std::uint8_t byte;
         std::uint32_t baud;
     };
-    // An answer on its way out: byte i leaves at startMs + (i + 1) x byteMs.
+    // An answer on its way out. With wire time its bytes leave one by one once the line
+    // is free: byte i is through at startMs + (i + 1) x byteMs.
     struct OutAnswer {
-        double startMs;
-        double byteMs;
         Answer answer;
+        bool started = false;
+        double startMs = 0;
+        double byteMs = 0;
         std::size_t sent = 0;
     };
 
-    double displayNow() const;
+    double realMs() const;
+    double displayNow() const { return realMs() / options_.timeScale; }
     double byteTimeMs(std::uint32_t baud) const;
-    void takeInput(double nowMs);
+    void step(double nowMs, bool lineEnded = false);
+    void takeInput(const std::vector<std::uint8_t>& bytes, std::uint32_t baud, double nowMs);
     void feedDue(double nowMs);
     void sendDue(double nowMs);
-    void record(const TranscriptEntry& entry);
+    void recordHeard(double nowMs, bool lineEnded);
+    void record(TranscriptEntry entry);
+    double nextEventMs() const;
     int waitMillis(double nowMs, bool hostAway) const;
+    bool exitTimeReached() const;
 
     mutable std::mutex mutex_;
     Display display_;

@@ -1,13 +1,14 @@
 #pragma once
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "link/clock.h"
 #include "sim/display.h"
+#include "sim/host_line.h"
 #include "sim/line_runner.h"
 #include "sim/scenario.h"
 
@@ -44,6 +45,7 @@ public:
 private:
     SimulatedDisplay() = default;
 
+    std::unique_ptr<SystemClock> clock_;
     std::unique_ptr<HostLine> line_;
     std::unique_ptr<LineRunner> runner_;
     std::thread thread_;

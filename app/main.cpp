@@ -1,0 +1,21 @@
+// The wizard's composition root: the application object, the page classes and the
+// browser, put together once.
+#include "app/kestrel_app.h"
+#include "pages/page1.h"
+#include "pages/page_factories.h"
+#include "wizard/page_registry.h"
+#include "wizard/url_opener.h"
+
+int main(int argc, char** argv) {
+    tarvel::CKestrelApp app(argc, argv);
+    app.run([](tarvel::CKestrelApp& application) {
+        tarvel::PageRegistry registry;
+        tarvel::registerPages(registry);
+        tarvel::DesktopUrlOpener browser;
+        tarvel::WizardContext context{application.session(), application.config(), browser,
+                                      registry};
+        tarvel::CPAGE1 page1(context);
+        page1.run();
+    });
+    return 0;
+}

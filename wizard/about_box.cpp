@@ -1,0 +1,81 @@
+#include "wizard/about_box.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "wizard/artwork.h"
+#include "wizard/chrome_colours.h"
+#include "wizard/chrome_resources.h"
+#include "wizard/chrome_table.h"
+#include "wizard/link_click.h"
+#include "wizard/page_chrome.h"
+#include "wizard/page_transitions.h"
+#include "wizard/url_opener.h"
+
+namespace tarvel {
+
+namespace {
+constexpr Qt::WindowFlags kAboutWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                              Qt::WindowCloseButtonHint;
+}  // namespace
+
+CABOUTDLG::CABOUTDLG(const SiteLinks& links, UrlOpener& opener, QWidget* parent)
+    : TemplateDialog(kAboutBoxId, parent, kAboutWindowFlags),
+      links_(links),
+      opener_(opener),
+      fonts_(std::make_unique<ChromeFonts>(font())) {
+    setWindowIcon(applicationIcon());
+    fillControlTemplate(kAboutVersionId, {QString::number(kVersionMajor),
+                                          QString::number(kVersionMinor),
+                                          QString::number(kVersionBuild)});
+    fillControlTemplate(kLinkLabelId, {withoutScheme(QString::fromStdString(links_.productUrl))});
+    applyLook();
+    if (QWidget* link = control(kLinkLabelId)) {
+        linkClick_ = std::make_unique<LinkClick>(*this, *link, LinkClickRule::ReleaseOver, [this] {
+            openWebAddress(opener_, QString::fromStdString(links_.productUrl));
+        });
+    }
+    if (auto* ok = controlAs<QPushButton>(1)) connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+}
+
+CABOUTDLG::~CABOUTDLG() = default;
+
+void CABOUTDLG::applyLook() {
+    QPalette palette = this->palette();
+    palette.setBrush(QPalette::Window, classBrush(QStringLiteral("CABOUTDLG"), kAboutBackground));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    // The box's title font is its own dialog font, bold.
+    QFont title = font();
+    title.setWeight(QFont::Bold);
+    if (QWidget* w = control(kAboutTitleId)) w->setFont(title);
+    if (QWidget* link = control(kLinkLabelId)) {
+        link->setFont(fonts_->link);
+        setTextColour(*link, kLinkText);
+    }
+}
+
+void CABOUTDLG::paintEvent(QPaintEvent* event) {
+    TemplateDialog::paintEvent(event);
+    QPainter painter(this);
+    paintBottomBand(painter, control(kAboutBandId));
+}
+
+void CABOUTDLG::mouseMoveEvent(QMouseEvent* event) {
+    if (linkClick_) linkClick_->moved(event->position().toPoint());
+    TemplateDialog::mouseMoveEvent(event);
+}
+
+void CABOUTDLG::mousePressEvent(QMouseEvent* event) {
+    if (linkClick_ && event->button() == Qt::LeftButton) linkClick_->pressed(event->position().toPoint());
+    TemplateDialog::mousePressEvent(event);
+}
+
+void CABOUTDLG::mouseReleaseEvent(QMouseEvent* event) {
+    if (linkClick_ && event->button() == Qt::LeftButton) linkClick_->released(event->position().toPoint());
+    TemplateDialog::mouseReleaseEvent(event);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,36 @@
+#pragma once
+#include <QPoint>
+#include <functional>
+
+class QWidget;
+
+namespace tarvel {
+
+enum class LinkClickRule {
+    PressAndReleaseOver,  // the pages: the press captures, the release must be over the label
+    ReleaseOver,          // the about box: any release over the label opens
+};
+
+// The pointer behaviour of a link label. The label itself takes no mouse input; its owner
+// forwards the pointer events, in its own coordinates. Over the label the owner shows the
+// hand cursor, elsewhere the ordinary arrow. A hidden label does not react.
+class LinkClick {
+public:
+    LinkClick(QWidget& owner, QWidget& label, LinkClickRule rule, std::function<void()> open);
+
+    void moved(QPoint ownerPos);
+    void pressed(QPoint ownerPos);
+    void released(QPoint ownerPos);
+
+private:
+    bool isOver(QPoint ownerPos) const;
+    void showCursorFor(QPoint ownerPos);
+
+    QWidget& owner_;
+    QWidget& label_;
+    LinkClickRule rule_;
+    std::function<void()> open_;
+    bool captured_ = false;
+};
+
+}  // namespace tarvel

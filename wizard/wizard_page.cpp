@@ -1,0 +1,100 @@
+#include "wizard/wizard_page.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "wizard/about_box.h"
+#include "wizard/link_click.h"
+#include "wizard/url_opener.h"
+
+namespace tarvel {
+
+namespace {
+constexpr Qt::WindowFlags kPageWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                             Qt::WindowCloseButtonHint;
+}  // namespace
+
+WizardPage::WizardPage(WizardContext& context, int dialogId, QWidget* frame)
+    : TemplateDialog(dialogId, frame, kPageWindowFlags), context_(context) {
+    if (!isBuilt()) return;
+    if (const PageChromeRow* row = chromeRowFor(dialogId)) {
+        chrome_ = std::make_unique<PageChrome>(*this, *row);
+        chrome_->apply(QString::fromStdString(context_.config.links.supportUrl));
+        if (QWidget* link = chrome_->linkLabel()) {
+            linkClick_ = std::make_unique<LinkClick>(*this, *link, LinkClickRule::PressAndReleaseOver,
+                                                     [this] { openSupportLink(); });
+        }
+    }
+    connectButtons();
+}
+
+WizardPage::~WizardPage() = default;
+
+QPushButton* WizardPage::exitButton() const {
+    return chrome_ ? controlAs<QPushButton>(chrome_->row().exitButtonId) : nullptr;
+}
+
+void WizardPage::connectButtons() {
+    if (QPushButton* b = aboutButton()) connect(b, &QPushButton::clicked, this, [this] { onAbout(); });
+    if (QPushButton* b = backButton()) connect(b, &QPushButton::clicked, this, [this] { onBack(); });
+    if (QPushButton* b = nextButton()) connect(b, &QPushButton::clicked, this, [this] { onNext(); });
+    if (QPushButton* b = exitButton()) connect(b, &QPushButton::clicked, this, [this] { onExit(); });
+}
+
+void WizardPage::postCommand(PageCommand command) {
+    if (!context_.frame) return;
+    QCoreApplication::postEvent(context_.frame, new PageCommandEvent(dialogId(), command));
+}
+
+void WizardPage::onAbout() {
+    CABOUTDLG about(context_.config.links, context_.urlOpener, this);
+    about.exec();
+}
+
+void WizardPage::onCloseRequested() {
+    if (chrome_ && chrome_->row().closeBoxIsExit) onExit();
+}
+
+void WizardPage::closeEvent(QCloseEvent* event) {
+    // The window stays; Exit, when it applies, lets the frame destroy it.
+    event->ignore();
+    onCloseRequested();
+}
+
+void WizardPage::moveEvent(QMoveEvent* event) {
+    TemplateDialog::moveEvent(event);
+    // Page 1 lies beneath the visible page and follows it wherever it goes.
+    if (context_.frame && context_.frame != this) postCommand(PageCommand::Follow);
+}
+
+void WizardPage::paintEvent(QPaintEvent* event) {
+    TemplateDialog::paintEvent(event);
+    if (!chrome_) return;
+    QPainter painter(this);
+    chrome_->paintBand(painter);
+}
+
+void WizardPage::mouseMoveEvent(QMouseEvent* event) {
+    if (linkClick_) linkClick_->moved(event->position().toPoint());
+    TemplateDialog::mouseMoveEvent(event);
+}
+
+void WizardPage::mousePressEvent(QMouseEvent* event) {
+    if (linkClick_ && event->button() == Qt::LeftButton) linkClick_->pressed(event->position().toPoint());
+    TemplateDialog::mousePressEvent(event);
+}
+
+void WizardPage::mouseReleaseEvent(QMouseEvent* event) {
+    if (linkClick_ && event->button() == Qt::LeftButton) linkClick_->released(event->position().toPoint());
+    TemplateDialog::mouseReleaseEvent(event);
+}
+
+void WizardPage::openSupportLink() {
+    // The page opens what its label shows, provided it is a web address.
+    openWebAddress(context_.urlOpener, controlText(kLinkLabelId));
+}
+
+}  // namespace tarvel

@@ -29,8 +29,9 @@ struct PlanOptions {
 std::pair<std::string, std::string> folderAndName(const std::string& file) {
     std::filesystem::path path(file);
     if (!path.has_parent_path()) return {"", file};
-    return {path.parent_path().string() + static_cast<char>(std::filesystem::path::preferred_separator),
-            path.filename().string()};
+    return {
+        path.parent_path().string() + static_cast<char>(std::filesystem::path::preferred_separator),
+        path.filename().string()};
 }
 
 std::tm localToday() {
@@ -65,7 +66,8 @@ Plan planFor(std::uint8_t kind, ByteReader& file, const EdidStamp& stamp) {
 
 bool writeFrames(const std::string& path, const Bytes& frames) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(frames.data()), static_cast<std::streamsize>(frames.size()));
+    out.write(reinterpret_cast<const char*>(frames.data()),
+              static_cast<std::streamsize>(frames.size()));
     out.close();
     return static_cast<bool>(out);
 }
@@ -111,7 +113,8 @@ void addPlanCommand(CLI::App& app, int& exitStatus) {
     cmd->add_flag("--json", options->asJson, "Print the plan as JSON");
     cmd->add_option("--frames", options->framesPath,
                     "Write the data-phase bytes that would go on the wire to this file");
-    cmd->add_option("--year-index", options->yearIndex, "EDID manufacture year - 2010 (default: today)")
+    cmd->add_option("--year-index", options->yearIndex,
+                    "EDID manufacture year - 2010 (default: today)")
         ->check(CLI::Range(0u, 255u));
     cmd->add_option("--week", options->week, "EDID manufacture week (default: today's)")
         ->check(CLI::Range(0u, 255u));

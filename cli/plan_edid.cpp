@@ -26,7 +26,8 @@ Plan planEdid(ByteReader& file, std::uint8_t kind, const EdidStamp& stamp) {
     buffer.fill(0xFF);
     std::size_t size = LoadEdidImage(file, buffer);
     if (size == 0) {
-        plan.error = "the dump holds fewer than 256 two-digit byte tokens, or no EDID header among them";
+        plan.error =
+            "the dump holds fewer than 256 two-digit byte tokens, or no EDID header among them";
         return plan;
     }
     StampEdid(buffer, stamp.yearIndex, stamp.week, stamp.serial);

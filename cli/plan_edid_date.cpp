@@ -9,7 +9,7 @@ constexpr int kOffsetBeforeFirstYear = 11;
 
 EdidStamp defaultEdidDate(const std::tm& localDate) {
     int year = localDate.tm_year + 1900;
-    int dayOfYear = localDate.tm_yday + 1;  // 1 January = 1
+    int dayOfYear = localDate.tm_yday + 1;                                       // 1 January = 1
     int newYearWeekday = ((localDate.tm_wday - localDate.tm_yday) % 7 + 7) % 7;  // Sunday = 0
     EdidStamp stamp;
     int offset = kOffsetBeforeFirstYear;

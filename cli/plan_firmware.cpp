@@ -8,10 +8,14 @@ namespace {
 
 const char* outcomeName(BlockOutcome outcome) {
     switch (outcome) {
-        case BlockNothingToSend: return "nothing to send, reading failed";
-        case BlockReadyMoreFollows: return "block ready, more follows";
-        case BlockEndNothingPending: return "end record, nothing pending";
-        case BlockLastReady: return "last block ready";
+        case BlockNothingToSend:
+            return "nothing to send, reading failed";
+        case BlockReadyMoreFollows:
+            return "block ready, more follows";
+        case BlockEndNothingPending:
+            return "end record, nothing pending";
+        case BlockLastReady:
+            return "last block ready";
     }
     return "unknown";
 }

@@ -39,7 +39,8 @@ std::string describeFirmwareReadFailure(ByteReader& file) {
         if (status != HexStatus::Ok) return atLine(file, start, describeHexStatus(status));
         if (record.type == kExtendedLinearRecord && record.count < 2)
             return atLine(file, start, "extended linear address record holds fewer than two bytes");
-        if (record.type == kEndRecord) return "the update's HEX reader stopped before the end record";
+        if (record.type == kEndRecord)
+            return "the update's HEX reader stopped before the end record";
     }
 }
 
@@ -49,14 +50,15 @@ std::string describeSubMicroReadFailure(ByteReader& file) {
     for (;;) {
         std::uint64_t start = file.position();
         HexStatus status = decodeHexRecord(file, record);
-        if (status == HexStatus::EndOfFile || (status == HexStatus::Ok && record.type == kEndRecord))
+        if (status == HexStatus::EndOfFile ||
+            (status == HexStatus::Ok && record.type == kEndRecord))
             return "the image holds no data";
         if (status != HexStatus::Ok) return atLine(file, start, describeHexStatus(status));
         std::size_t end = std::size_t{record.address} + record.count;
         if (record.type == kDataRecord && end > kCodeBufferSize) {
             char text[96];
-            std::snprintf(text, sizeof text, "data record ends at 0x%zX, above the 32 KB code buffer",
-                          end);
+            std::snprintf(text, sizeof text,
+                          "data record ends at 0x%zX, above the 32 KB code buffer", end);
             return atLine(file, start, text);
         }
     }

@@ -15,7 +15,9 @@ std::string format(const char* pattern, unsigned a, unsigned b = 0, unsigned c =
     return text;
 }
 
-unsigned u(const json& value) { return value.get<unsigned>(); }
+unsigned u(const json& value) {
+    return value.get<unsigned>();
+}
 
 std::string blocksText(const json& blocks) {
     std::string out = format("Firmware blocks: %u\n", static_cast<unsigned>(blocks.size()));

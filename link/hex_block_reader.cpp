@@ -61,7 +61,8 @@ bool addData(Assembly& a, const HexRecord& record, std::uint32_t upperAddress) {
 BlockOutcome finish(const Assembly& a, BlockOutcome outcome) {
     if (a.length == 0) return outcome;
     put32(a.block, kLengthAt, static_cast<std::uint32_t>(a.length));
-    std::uint16_t crc = blockCrc16(std::span<const std::uint8_t>(a.block).subspan(kDataAt, a.length));
+    std::uint16_t crc =
+        blockCrc16(std::span<const std::uint8_t>(a.block).subspan(kDataAt, a.length));
     put32(a.block, kDataAt + a.length, crc);
     return outcome == BlockEndNothingPending ? BlockLastReady : outcome;
 }

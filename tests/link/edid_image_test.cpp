@@ -31,14 +31,17 @@ struct Loaded {
 };
 
 Loaded load(const std::string& text) {
-    auto file = ByteReader::fromBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    auto file =
+        ByteReader::fromBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     Loaded l{};
     l.buffer.fill(0xFF);
     l.size = LoadEdidImage(*file, l.buffer);
     return l;
 }
 
-Bytes asBytes(const Buffer& b) { return Bytes(b.begin(), b.end()); }
+Bytes asBytes(const Buffer& b) {
+    return Bytes(b.begin(), b.end());
+}
 
 // The dump of the bytes with one token of its first line written differently.
 std::string dumpWithToken(const Bytes& bytes, std::size_t index, const std::string& token) {
@@ -76,8 +79,10 @@ std::vector<DumpCase> dumpCases() {
         {"NoHeaderIsUnusable", test::edidText(noHeader), 0, {}},
         {"RunLongerThan128ContinuesAt129th",
          dumpWithToken(edid128(), 0, std::string(128, 'F') + "00"), 128, edid128()},
-        {"RunOf129LeavesOneDigitRun", dumpWithToken(edid128(), 0, std::string(127, 'F') + "00"),
-         0, {}},
+        {"RunOf129LeavesOneDigitRun",
+         dumpWithToken(edid128(), 0, std::string(127, 'F') + "00"),
+         0,
+         {}},
         {"TokensBeyond256AreNotRead", dump + "ZZ 12 34 56\r\n", 128, edid128()},
     };
 }

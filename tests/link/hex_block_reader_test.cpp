@@ -98,54 +98,77 @@ struct AssemblyCase {
 std::vector<AssemblyCase> assemblyCases() {
     Bytes b16 = ramp(16), b32 = ramp(32, 0x40);
     return {
-        {"DataWithoutAddressRecordHasUpperZero", hexData(0x2000, b16) + hexEnd(),
-         {{0x0000, 0x2000, 16}}, BlockLastReady},
+        {"DataWithoutAddressRecordHasUpperZero",
+         hexData(0x2000, b16) + hexEnd(),
+         {{0x0000, 0x2000, 16}},
+         BlockLastReady},
         {"RecordOverflowingWindowStartsNextBlock",
          hexData(0x0000, b16) + hexData(0x0FF0, b32) + hexEnd(),
-         {{0, 0x0000, 16}, {0, 0x0FF0, 32}}, BlockLastReady},
-        {"FullWindowIs4096Bytes", test::hexImage(0x00080000, ramp(4096 + 16)) + hexEnd(),
-         {{0x0008, 0x0000, 4096}, {0x0008, 0x1000, 16}}, BlockLastReady},
+         {{0, 0x0000, 16}, {0, 0x0FF0, 32}},
+         BlockLastReady},
+        {"FullWindowIs4096Bytes",
+         test::hexImage(0x00080000, ramp(4096 + 16)) + hexEnd(),
+         {{0x0008, 0x0000, 4096}, {0x0008, 0x1000, 16}},
+         BlockLastReady},
         {"ChangedUpperAddressClosesBlock",
          hexExtendedLinear(0x0800) + hexData(0x0000, b16) + hexExtendedLinear(0x0801) +
              hexData(0x0010, b16) + hexEnd(),
-         {{0x0800, 0x0000, 16}, {0x0801, 0x0010, 16}}, BlockLastReady},
+         {{0x0800, 0x0000, 16}, {0x0801, 0x0010, 16}},
+         BlockLastReady},
         {"RepeatedUpperAddressChangesNothing",
          hexExtendedLinear(0x0800) + hexData(0x0000, b16) + hexExtendedLinear(0x0800) +
              hexData(0x0010, b16) + hexEnd(),
-         {{0x0800, 0x0000, 32}}, BlockLastReady},
-        {"GapInsideWindowIsCovered", hexData(0x1000, b16) + hexData(0x1020, b16) + hexEnd(),
-         {{0, 0x1000, 48}}, BlockLastReady},
+         {{0x0800, 0x0000, 32}},
+         BlockLastReady},
+        {"GapInsideWindowIsCovered",
+         hexData(0x1000, b16) + hexData(0x1020, b16) + hexEnd(),
+         {{0, 0x1000, 48}},
+         BlockLastReady},
         {"RecordBelowBaseStartsNextBlock",
          hexData(0x1000, b16) + hexData(0x0FF0, b16) + hexEnd(),
-         {{0, 0x1000, 16}, {0, 0x0FF0, 16}}, BlockLastReady},
+         {{0, 0x1000, 16}, {0, 0x0FF0, 16}},
+         BlockLastReady},
         {"EarlierRecordInsideBlockKeepsItsEnd",
          hexData(0x1000, b16) + hexData(0x1020, b16) + hexData(0x1010, b16) + hexEnd(),
-         {{0, 0x1000, 48}}, BlockLastReady},
-        {"EmptyDataRecordOpensNoBlock",
-         hexData(0x5000, {}) + hexData(0x0000, b16) + hexEnd(), {{0, 0x0000, 16}},
+         {{0, 0x1000, 48}},
          BlockLastReady},
-        {"RecordsLongerThanSixtyBytes", hexData(0x0000, ramp(200)) + hexData(200, ramp(255)) +
-                                            hexEnd(),
-         {{0, 0x0000, 455}}, BlockLastReady},
+        {"EmptyDataRecordOpensNoBlock",
+         hexData(0x5000, {}) + hexData(0x0000, b16) + hexEnd(),
+         {{0, 0x0000, 16}},
+         BlockLastReady},
+        {"RecordsLongerThanSixtyBytes",
+         hexData(0x0000, ramp(200)) + hexData(200, ramp(255)) + hexEnd(),
+         {{0, 0x0000, 455}},
+         BlockLastReady},
         {"EndRecordAfterClosedBlockLeavesNothingPending",
-         hexData(0x0000, b16) + hexExtendedLinear(0x0001) + hexEnd(), {{0, 0x0000, 16}},
+         hexData(0x0000, b16) + hexExtendedLinear(0x0001) + hexEnd(),
+         {{0, 0x0000, 16}},
          BlockEndNothingPending},
         {"OtherRecordTypesAreIgnored",
          hexData(0x0000, b16) + test::hexStartSegment(0x60) + hexRecord({5, 0, {1, 2, 3, 4}}) +
              hexData(0x0010, b16) + hexEnd(),
-         {{0, 0x0000, 32}}, BlockLastReady},
-        {"MissingEndRecordSendsNothingPending", hexData(0x0000, b16) + hexData(0x0010, b16), {},
+         {{0, 0x0000, 32}},
+         BlockLastReady},
+        {"MissingEndRecordSendsNothingPending",
+         hexData(0x0000, b16) + hexData(0x0010, b16),
+         {},
          BlockNothingToSend},
-        {"MissingEndRecordAfterFullBlocks", hexData(0x0000, b16) + hexData(0x2000, b16),
-         {{0, 0x0000, 16}}, BlockNothingToSend},
-        {"LowerCaseRecordIsNoRecord", hexRecord({0, 0x0000, b16, false, true}) + hexEnd(), {},
+        {"MissingEndRecordAfterFullBlocks",
+         hexData(0x0000, b16) + hexData(0x2000, b16),
+         {{0, 0x0000, 16}},
+         BlockNothingToSend},
+        {"LowerCaseRecordIsNoRecord",
+         hexRecord({0, 0x0000, b16, false, true}) + hexEnd(),
+         {},
          BlockNothingToSend},
         {"BadChecksumIsNoRecord",
-         hexData(0x0000, b16) + hexRecord({0, 0x0010, b16, true}) + hexEnd(), {},
+         hexData(0x0000, b16) + hexRecord({0, 0x0010, b16, true}) + hexEnd(),
+         {},
          BlockNothingToSend},
-        {"ShortAddressRecordIsNoAddress", hexData(0x0000, b16) + hexRecord({4, 0, {0x08}}) +
-                                              hexData(0x0010, b16) + hexEnd(),
-         {}, BlockNothingToSend},
+        {"ShortAddressRecordIsNoAddress",
+         hexData(0x0000, b16) + hexRecord({4, 0, {0x08}}) + hexData(0x0010, b16) + hexEnd(),
+         {},
+         BlockNothingToSend},
     };
 }
 
@@ -169,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockAssembly, ::testing::ValuesIn(assemblyCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockReader, GapKeepsFillerAndDataLandsAtItsOffset) {
-    Download d = download(hexData(0x1000, ramp(16, 1)) + hexData(0x1020, ramp(16, 0x81)) +
-                          hexEnd());
+    Download d =
+        download(hexData(0x1000, ramp(16, 1)) + hexData(0x1020, ramp(16, 0x81)) + hexEnd());
     ASSERT_EQ(d.blocks.size(), 1u);
     const Bytes& f = d.blocks[0].frame;
     EXPECT_EQ(Bytes(f.begin() + 3, f.begin() + 11),
@@ -221,7 +244,8 @@ GeneratedFile generateFile(std::mt19937& rng) {
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     GeneratedFile g;
     std::vector<std::uint16_t> uppers(static_cast<std::size_t>(pick(1, 4)));
-    for (std::size_t i = 0; i < uppers.size(); ++i) uppers[i] = static_cast<std::uint16_t>(i * 3 + pick(0, 2));
+    for (std::size_t i = 0; i < uppers.size(); ++i)
+        uppers[i] = static_cast<std::uint16_t>(i * 3 + pick(0, 2));
     std::shuffle(uppers.begin(), uppers.end(), rng);
     bool noAddressRecordFirst = pick(0, 1) == 0 && uppers[0] == 0;
     for (std::size_t s = 0; s < uppers.size(); ++s) {
@@ -234,7 +258,8 @@ GeneratedFile generateFile(std::mt19937& rng) {
             for (auto& b : data) b = static_cast<std::uint8_t>(pick(0, 255));
             g.text += hexData(static_cast<std::uint16_t>(address), data);
             for (std::size_t i = 0; i < count; ++i)
-                g.bytes[(std::uint32_t{uppers[s]} << 16) + address + static_cast<std::uint32_t>(i)] = data[i];
+                g.bytes[(std::uint32_t{uppers[s]} << 16) + address +
+                        static_cast<std::uint32_t>(i)] = data[i];
             if (pick(0, 9) == 0) g.text += hexExtendedLinear(uppers[s]);
             if (pick(0, 19) == 0) g.text += test::hexStartSegment(0x60);
             int gap = pick(0, 3) == 0 ? pick(0, 5000) : pick(0, 40);
@@ -273,8 +298,8 @@ TEST(BlockReader, BlocksTogetherHoldExactlyTheFileWithFillerInGaps) {
         // Covered addresses without data must carry the filler; every data byte is covered.
         auto expected = g.bytes;
         for (const auto& entry : sent) expected.emplace(entry.first, 0xFF);
-        EXPECT_TRUE(sent == expected) << sent.size() << " bytes sent, " << expected.size()
-                                      << " expected";
+        EXPECT_TRUE(sent == expected)
+            << sent.size() << " bytes sent, " << expected.size() << " expected";
     }
 }
 
@@ -290,14 +315,19 @@ std::vector<SubMicroCase> subMicroCases() {
     Bytes b16 = ramp(16);
     return {
         {"EndingAtTopOfBufferIsAccepted", hexData(0x7FF0, b16) + hexEnd(), 0x8000},
-        {"EndingOneBytePastTopIsUnusable", hexData(0x0000, b16) + hexData(0x7FF1, b16) + hexEnd(), 0},
-        {"SizeIsHighestEndInAnyOrder", hexData(0x0200, b16) + hexData(0x0000, b16) + hexEnd(), 0x210},
+        {"EndingOneBytePastTopIsUnusable", hexData(0x0000, b16) + hexData(0x7FF1, b16) + hexEnd(),
+         0},
+        {"SizeIsHighestEndInAnyOrder", hexData(0x0200, b16) + hexData(0x0000, b16) + hexEnd(),
+         0x210},
         {"EndRecordStopsReading", hexData(0x0000, b16) + hexEnd() + hexData(0x0100, b16), 0x10},
-        {"AddressRecordsPlayNoPart", hexExtendedLinear(0x0001) + hexData(0x0100, b16) + hexEnd(), 0x110},
+        {"AddressRecordsPlayNoPart", hexExtendedLinear(0x0001) + hexData(0x0100, b16) + hexEnd(),
+         0x110},
         {"NoDataRecordIsUnusable", hexExtendedLinear(0x0001) + hexEnd(), 0},
         {"RunningOutOfRecordsKeepsWhatCame", hexData(0x0000, b16), 0x10},
-        {"BrokenRecordIsUnusable", hexData(0x0000, b16) + hexRecord({0, 0x10, b16, true}) + hexEnd(), 0},
-        {"FileCutInsideRecordIsUnusable", hexData(0x0000, b16) + hexData(0x0010, b16).substr(0, 20), 0},
+        {"BrokenRecordIsUnusable",
+         hexData(0x0000, b16) + hexRecord({0, 0x10, b16, true}) + hexEnd(), 0},
+        {"FileCutInsideRecordIsUnusable", hexData(0x0000, b16) + hexData(0x0010, b16).substr(0, 20),
+         0},
     };
 }
 

@@ -1,0 +1,294 @@
+// `tarvel-flash plan` run as a real process on real files.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "link/checksum.h"
+#include "tests/support/hex_fixtures.h"
+
+extern char** environ;
+
+namespace tarvel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct ProcessRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes slurpBytes(const fs::path& path) {
+    std::string s = slurp(path);
+    return Bytes(s.begin(), s.end());
+}
+
+// Runs tarvel-flash with the arguments, its output captured in files of the folder.
+ProcessRun runFlash(const test::TempDir& dir, std::vector<std::string> args) {
+    std::string exe = std::string(TARVEL_BINARY_DIR) + "/cli/tarvel-flash";
+    if (!fs::exists(exe)) ADD_FAILURE() << exe << " is not built";
+    args.insert(args.begin(), exe);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string outPath = (dir.path() / "stdout").string(),
+                errPath = (dir.path() / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    ProcessRun run;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = slurp(outPath);
+    run.err = slurp(errPath);
+    return run;
+}
+
+Bytes ramp(std::size_t n, std::uint8_t first = 0) {
+    Bytes b(n);
+    std::iota(b.begin(), b.end(), first);
+    return b;
+}
+
+void append(Bytes& to, const Bytes& frame) {
+    to.insert(to.end(), frame.begin(), frame.end());
+}
+
+Bytes sealed(Bytes frame) {
+    frame.push_back(zeroSum(frame));
+    return frame;
+}
+
+// The frames as the display's loader expects them, spelt out byte by byte.
+Bytes firmwareFrame(std::uint16_t upper, std::uint16_t lower, const Bytes& data) {
+    auto n = data.size();
+    Bytes f{0x03,
+            0x10,
+            0xED,
+            std::uint8_t(upper >> 8),
+            std::uint8_t(upper),
+            std::uint8_t(lower >> 8),
+            std::uint8_t(lower),
+            0,
+            0,
+            std::uint8_t(n >> 8),
+            std::uint8_t(n)};
+    append(f, data);
+    std::uint16_t crc = blockCrc16(data);
+    append(f, {0, 0, std::uint8_t(crc >> 8), std::uint8_t(crc)});
+    return f;
+}
+
+Bytes blockDownload(std::uint8_t sub, std::uint16_t offset, const Bytes& image) {
+    Bytes f{0x86, 0xFC, sub, std::uint8_t(offset), std::uint8_t(offset >> 8)};
+    f.insert(f.end(), image.begin() + offset, image.begin() + offset + 128);
+    return sealed(f);
+}
+
+Bytes writeFlash(std::uint8_t sub, std::uint16_t count, std::uint16_t sum) {
+    return sealed({0x08, 0xFC, sub, std::uint8_t(count), std::uint8_t(count >> 8),
+                   std::uint8_t(sum), std::uint8_t(sum >> 8)});
+}
+
+// The loader picks its reading by file size: line ends between records change nothing.
+std::string padTo(std::string text, std::size_t size) {
+    text.resize(std::max(size, text.size()), '\n');
+    return text;
+}
+
+// A small image as 32-byte data records from address 0, without address records.
+std::string smallHex(const Bytes& image) {
+    std::string text;
+    for (std::size_t at = 0; at < image.size(); at += 32) {
+        std::size_t n = std::min<std::size_t>(32, image.size() - at);
+        text += test::hexData(static_cast<std::uint16_t>(at),
+                              Bytes(image.begin() + at, image.begin() + at + n));
+    }
+    return text + test::hexEnd();
+}
+
+class PlanCommand : public ::testing::Test {
+  protected:
+    test::TempDir dir;
+    fs::path framesPath() const { return dir.path() / "frames.bin"; }
+    ProcessRun plan(const std::string& name, const std::string& content,
+                    std::vector<std::string> extra = {}) {
+        auto file = dir.write(name, content);
+        std::vector<std::string> args{"plan", file.string(), "--json", "--frames",
+                                      framesPath().string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runFlash(dir, args);
+    }
+};
+
+TEST_F(PlanCommand, MainFirmwareFramesAreTheBlocksInOrder) {
+    Bytes a = ramp(16, 1), b = ramp(16, 0x41), c = ramp(8, 0x81);
+    std::string hex = test::hexExtendedLinear(0x0060) + test::hexData(0x1000, a) +
+                      test::hexData(0x1020, b) + test::hexExtendedLinear(0x0061) +
+                      test::hexData(0x0000, c) + test::hexStartSegment(0x60) + test::hexEnd();
+    ProcessRun run = plan("FW_V100.hex", padTo(hex, 60000));
+    ASSERT_EQ(run.status, 0) << run.err;
+    Bytes first = a;
+    first.insert(first.end(), 16, 0xFF);
+    append(first, b);
+    Bytes expected = firmwareFrame(0x0060, 0x1000, first);
+    append(expected, firmwareFrame(0x0061, 0x0000, c));
+    EXPECT_EQ(slurpBytes(framesPath()), expected);
+    json report = json::parse(run.out);
+    EXPECT_EQ(report["kindName"], "MainFirmwareA");
+    EXPECT_EQ(report["lastOutcome"], 3);
+    ASSERT_EQ(report["blocks"].size(), 2u);
+    EXPECT_EQ(report["blocks"][0]["length"], 48);
+    EXPECT_EQ(report["blocks"][1]["upper"], 0x61);
+    EXPECT_EQ(report["blocks"][0]["crc"], blockCrc16(first));
+}
+
+TEST_F(PlanCommand, MainFirmwareWithoutEndRecordIsRefusedAndWritesNothing) {
+    std::string hex = test::hexExtendedLinear(0x0060) + test::hexData(0x0000, ramp(16)) +
+                      test::hexStartSegment(0x60);
+    ProcessRun run = plan("FW_V100.hex", padTo(hex, 60000));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("end-of-file record"), std::string::npos) << run.err;
+    EXPECT_EQ(json::parse(run.out)["lastOutcome"], 0);
+    EXPECT_FALSE(fs::exists(framesPath()));
+}
+
+TEST_F(PlanCommand, FileTheLoaderRefusesGivesItsReason) {
+    ProcessRun run = plan("broken.hex", test::hexRecord({0, 0, ramp(16), true}) + test::hexEnd());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("checksum"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(framesPath()));
+}
+
+// A sub-micro image with the TQR signature at 0x0100, 330 bytes long.
+Bytes subMicroImage() {
+    Bytes image = ramp(330);
+    image[0xFF] = 0x23;
+    Bytes pattern(15, 0xFF);
+    pattern[1] = 0x00;
+    std::copy(pattern.begin(), pattern.end(), image.begin() + 0x100);
+    image[0x10F] = 0x2D;
+    for (std::size_t i = 0; i < 4; ++i) image[0x110 + i] = i == 1 ? 0x18 : 0x00;
+    image[0x13D] = 0xA5;
+    return image;
+}
+
+// An MCU-board image above 0x2000 bytes holding its version text.
+Bytes mcuImage() {
+    Bytes image = ramp(0x2010);
+    std::string text = "Firmware Version";
+    std::copy(text.begin(), text.end(), image.begin() + 0x100);
+    image[0x110] = 0x05;
+    return image;
+}
+
+TEST_F(PlanCommand, SubMicroFramesAreWholeBlocksThenWriteFlash) {
+    struct Case {
+        Bytes image;
+        const char* kind;
+        std::uint8_t writeSub;
+        std::size_t count;
+    } cases[] = {{subMicroImage(), "SubMicroTqr", 0x01, 384},
+                 {mcuImage(), "McuBoard", 0x04, 0x2080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ProcessRun run = plan("SUB.hex", smallHex(c.image));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(json::parse(run.out)["kindName"], c.kind);
+        Bytes sent = c.image;
+        sent.resize(c.count, 0xFF);  // the filler after the data is sent and summed
+        Bytes expected;
+        for (std::size_t offset = 0; offset < c.count; offset += 128)
+            append(expected, blockDownload(0x02, static_cast<std::uint16_t>(offset), sent));
+        auto sum = static_cast<std::uint16_t>(std::accumulate(sent.begin(), sent.end(), 0u));
+        append(expected, writeFlash(c.writeSub, static_cast<std::uint16_t>(c.count), sum));
+        EXPECT_EQ(slurpBytes(framesPath()), expected);
+    }
+}
+
+std::string edidFile(const Bytes& edid) {
+    return test::edidText(edid) + std::string(12000 - 768, ' ');
+}
+
+TEST_F(PlanCommand, EdidFramesCarryTheStampedBlocks) {
+    struct Case {
+        bool digital;
+        bool extension;
+        std::uint8_t sub;
+    } cases[] = {{false, true, 0x10}, {true, false, 0x11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub);
+        Bytes edid = test::makeEdid(c.digital, "ABC", "SN1", c.extension);
+        ProcessRun run =
+            plan("PANEL.ddc", edidFile(edid),
+                 {"--year-index", "3", "--week", "45", "--serial", "ABCDEFGHIJKLMNOPQRST"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Bytes stamped = edid;
+        stamped[16] = 45;
+        stamped[17] = 23;
+        std::string serial = "ABCDEFGHIJKLM";
+        std::copy(serial.begin(), serial.end(), stamped.begin() + 77);
+        stamped[127] = zeroSum(std::span<const std::uint8_t>(stamped).first(127));
+        Bytes expected = blockDownload(c.sub, 0, stamped);
+        if (c.extension) append(expected, blockDownload(c.sub, 128, stamped));
+        EXPECT_EQ(slurpBytes(framesPath()), expected);
+        EXPECT_EQ(json::parse(run.out)["size"], c.extension ? 256 : 128);
+    }
+}
+
+TEST_F(PlanCommand, EdidDefaultsAreTodayAndTheDumpsOwnSerial) {
+    Bytes edid = test::makeEdid(false, "ABC", "SN1", false);
+    ProcessRun run = plan("PANEL.ddc", edidFile(edid));
+    ASSERT_EQ(run.status, 0) << run.err;
+    json report = json::parse(run.out);
+
+    using namespace std::chrono;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    year_month_day today{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
+    sys_days newYear{today.year() / January / 1};
+    int dayOfYear = static_cast<int>((sys_days{today} - newYear).count()) + 1;
+    int offset = 6 + static_cast<int>(weekday{newYear}.c_encoding());
+    EXPECT_EQ(report["yearIndex"], static_cast<int>(today.year()) - 2010);
+    EXPECT_EQ(report["week"], (dayOfYear + offset) / 7);
+
+    Bytes sent = slurpBytes(framesPath());
+    ASSERT_EQ(sent.size(), 134u);
+    EXPECT_EQ(Bytes(sent.begin() + 5 + 77, sent.begin() + 5 + 90),
+              Bytes(edid.begin() + 77, edid.begin() + 90))
+        << "the serial found in the dump goes out unchanged";
+}
+
+}  // namespace
+}  // namespace tarvel
+#endif

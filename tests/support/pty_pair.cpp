@@ -35,13 +35,6 @@ constexpr std::array<SpeedName, 6> kSpeeds{{
     {B4800, 4800},
 }};
 
-void makeRaw(int fd) {
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return;
-    ::cfmakeraw(&tio);
-    ::tcsetattr(fd, TCSANOW, &tio);
-}
-
 }  // namespace
 
 PtyPair::PtyPair() {
@@ -50,9 +43,10 @@ PtyPair::PtyPair() {
         throw std::runtime_error("openpty failed");
     }
     slavePath_ = name.data();
-    // Both ends raw: the test's bytes reach the host unchanged whatever the host sets.
-    makeRaw(master_);
-    makeRaw(slave_);
+    // The host's side keeps the system's default (cooked) settings, so tests see whether
+    // the code under test really switches the line to raw mode. (Termios calls on the
+    // master would change the slave's settings, so the master is left alone too; the
+    // master side itself passes bytes unchanged.)
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 

@@ -1,0 +1,195 @@
+#include "link/serial_posix.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+
+#include <chrono>
+#include <numeric>
+#include <thread>
+
+#include "tests/support/pty_pair.h"
+
+namespace tarvel {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+milliseconds since(steady_clock::time_point start) {
+    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
+}
+
+class SerialPosix : public ::testing::Test {
+  protected:
+    std::unique_ptr<SerialPort> openHost(const SerialTimeouts& timeouts) {
+        OpenResult opened = openPosixPort(pty.slavePath(), clock);
+        EXPECT_TRUE(opened.port) << opened.reason;
+        if (!opened.port) return nullptr;
+        EXPECT_TRUE(opened.port->setLine(115200));
+        EXPECT_TRUE(opened.port->setTimeouts(timeouts));
+        return std::move(opened.port);
+    }
+    // Reads into a buffer of the given size and reports what came and how long it took.
+    struct TimedRead {
+        ReadResult result;
+        milliseconds took;
+        std::vector<std::uint8_t> bytes;
+    };
+    TimedRead timedRead(SerialPort& port, std::size_t size) {
+        std::vector<std::uint8_t> buffer(size);
+        const auto start = steady_clock::now();
+        const ReadResult result = port.read(buffer);
+        buffer.resize(result.count);
+        return {result, since(start), buffer};
+    }
+
+    test::PtyPair pty;
+    SystemClock clock;
+};
+
+TEST_F(SerialPosix, ReadEndsAsSoonAsAllBytesArrived) {
+    auto port = openHost({0, 0, 5000, 0, 0});
+    ASSERT_TRUE(port);
+    pty.send({0x03, 0x0C, 0xF1, 0x55});
+    const TimedRead read = timedRead(*port, 3);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{0x03, 0x0C, 0xF1}));
+    EXPECT_LT(read.took, milliseconds(2500));  // well before the total limit
+}
+
+TEST_F(SerialPosix, ReadEndsWhenTheLineFallsSilentAfterAByte) {
+    auto port = openHost({100, 0, 5000, 0, 0});
+    ASSERT_TRUE(port);
+    pty.send({0x07, 0x01});
+    const TimedRead read = timedRead(*port, 8);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.result.count, 2u);
+    EXPECT_GE(read.took, milliseconds(90));
+    EXPECT_LT(read.took, milliseconds(2500));
+}
+
+TEST_F(SerialPosix, IntervalRestartsWithEveryByte) {
+    auto port = openHost({150, 0, 10000, 0, 0});
+    ASSERT_TRUE(port);
+    std::thread display([this] {
+        for (std::uint8_t b = 1; b <= 5; ++b) {
+            pty.send({b});
+            std::this_thread::sleep_for(milliseconds(40));
+        }
+    });
+    const TimedRead read = timedRead(*port, 5);
+    display.join();
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(SerialPosix, IntervalDoesNotEndAReadBeforeTheFirstByte) {
+    // 30 ms of interval, but nothing arrives: only the total (300 + 3 x 10 = 330) ends it.
+    auto port = openHost({30, 10, 300, 0, 0});
+    ASSERT_TRUE(port);
+    const TimedRead read = timedRead(*port, 3);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.result.count, 0u);
+    EXPECT_GE(read.took, milliseconds(320));
+    EXPECT_LT(read.took, milliseconds(1500));
+}
+
+TEST_F(SerialPosix, TotalTimeoutIsScaledByTheClock) {
+    // The probe profile's 500 + 3 x 10 ms, compressed ten times.
+    SystemClock fast(0.1);
+    OpenResult opened = openPosixPort(pty.slavePath(), fast);
+    ASSERT_TRUE(opened.port) << opened.reason;
+    ASSERT_TRUE(opened.port->setTimeouts({100, 10, 500, 10, 50}));
+    const TimedRead read = timedRead(*opened.port, 3);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.result.count, 0u);
+    EXPECT_GE(read.took, milliseconds(50));
+    EXPECT_LT(read.took, milliseconds(400));
+}
+
+TEST_F(SerialPosix, ImmediateReadReturnsWhatIsBuffered) {
+    auto port = openHost({kImmediateRead, 0, 0, 0, 0});
+    ASSERT_TRUE(port);
+    const TimedRead empty = timedRead(*port, 3);
+    EXPECT_TRUE(empty.result.ok);
+    EXPECT_EQ(empty.result.count, 0u);
+    EXPECT_LT(empty.took, milliseconds(100));
+
+    pty.send({0x03, 0x0C});
+    ASSERT_TRUE(pty.hostInputReady());
+    const TimedRead some = timedRead(*port, 3);
+    EXPECT_TRUE(some.result.ok);
+    EXPECT_EQ(some.bytes, (std::vector<std::uint8_t>{0x03, 0x0C}));
+}
+
+TEST_F(SerialPosix, EveryByteValuePassesUnchangedBothWays) {
+    auto port = openHost({100, 10, 2000, 10, 1000});
+    ASSERT_TRUE(port);
+    std::vector<std::uint8_t> all(256);
+    std::iota(all.begin(), all.end(), std::uint8_t{0});
+
+    EXPECT_EQ(port->write(all), all.size());
+    EXPECT_EQ(pty.received(all.size()), all);
+
+    pty.send(all);
+    const TimedRead read = timedRead(*port, all.size());
+    EXPECT_EQ(read.bytes, all);
+}
+
+TEST_F(SerialPosix, PurgeDiscardsPendingInput) {
+    auto port = openHost({kImmediateRead, 0, 0, 0, 0});
+    ASSERT_TRUE(port);
+    pty.send({1, 2, 3, 4});
+    ASSERT_TRUE(pty.hostInputReady());
+    EXPECT_TRUE(port->purge());
+    EXPECT_EQ(timedRead(*port, 4).result.count, 0u);
+}
+
+TEST_F(SerialPosix, HangUpEndsAReadWithFailure) {
+    auto port = openHost({100, 10, 1000, 0, 0});
+    ASSERT_TRUE(port);
+    pty.closeMaster();
+    EXPECT_FALSE(timedRead(*port, 3).result.ok);
+}
+
+TEST_F(SerialPosix, SetLineAppliesTheRate) {
+    auto port = openHost({});
+    ASSERT_TRUE(port);
+    for (std::uint32_t baud : {9600u, 19200u, 38400u, 115200u}) {
+        EXPECT_TRUE(port->setLine(baud));
+        EXPECT_EQ(pty.hostBaudRate(), baud);
+    }
+    EXPECT_FALSE(port->setLine(12345));
+}
+
+TEST_F(SerialPosix, SecondOpenIsBusyEvenForRoot) {
+    OpenResult first = openPosixPort(pty.slavePath(), clock);
+    ASSERT_TRUE(first.port) << first.reason;
+    OpenResult second = openPosixPort(pty.slavePath(), clock);
+    EXPECT_FALSE(second.port);
+    EXPECT_EQ(second.error, OpenError::Busy);
+    EXPECT_NE(second.reason.find(pty.slavePath()), std::string::npos) << second.reason;
+
+    first.port.reset();
+    EXPECT_TRUE(openPosixPort(pty.slavePath(), clock).port);
+}
+
+TEST(SerialPosixOpen, ErrorsNameTheDeviceAndTheCause) {
+    SystemClock clock;
+    const OpenResult missing = openPosixPort("/dev/no-such-serial-port", clock);
+    EXPECT_FALSE(missing.port);
+    EXPECT_EQ(missing.error, OpenError::NotFound);
+    EXPECT_NE(missing.reason.find("/dev/no-such-serial-port"), std::string::npos);
+    EXPECT_NE(missing.reason.find("No such file"), std::string::npos) << missing.reason;
+
+    const OpenResult notSerial = openPosixPort("/dev/null", clock);
+    EXPECT_FALSE(notSerial.port);
+    EXPECT_EQ(notSerial.error, OpenError::Other);
+    EXPECT_NE(notSerial.reason.find("/dev/null"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+#endif  // _WIN32

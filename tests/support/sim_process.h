@@ -36,8 +36,7 @@ public:
     std::vector<nlohmann::json> transcript() const;  // one object per line
     const std::filesystem::path& folder() const { return dir_.path(); }
 
-    // Writes a scenario file into the process's folder (call before starting another
-    // process with "--scenario", path).
+    // Writes a scenario file into dir, to pass as "--scenario" path.
     static std::filesystem::path writeScenario(const TempDir& dir, const nlohmann::json& scenario);
 
 private:

@@ -1,0 +1,115 @@
+#ifndef _WIN32
+#include "tests/support/sim_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace tarvel::test {
+namespace {
+constexpr int kStartTimeoutMs = 10000;
+
+// The first line the process writes, or empty when none comes in time.
+std::string readFirstLine(int fd) {
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char c;
+        if (::read(fd, &c, 1) != 1) return {};
+        if (c == '\n') return line;
+        line += c;
+    }
+    return {};
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+std::string SimProcess::executable() { return TARVEL_BINARY_DIR "/sim/tarvel-display-sim"; }
+
+SimProcess::SimProcess(std::vector<std::string> arguments)
+    : dumpPath_(dir_.path() / "flash.bin"), transcriptPath_(dir_.path() / "transcript.jsonl") {
+    std::vector<std::string> all{executable()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    all.insert(all.end(), {"--flash-dump", dumpPath_.string(), "--transcript",
+                           transcriptPath_.string()});
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (pipe(out) != 0) {
+        startError_ = "pipe failed";
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        pid_ = -1;
+        startError_ = "cannot start " + all[0];
+    } else {
+        portPath_ = readFirstLine(out[0]);
+        if (portPath_.empty()) startError_ = "no port path from " + all[0];
+    }
+    ::close(out[0]);
+}
+
+SimProcess::~SimProcess() { stop(); }
+
+int SimProcess::stop() {
+    if (pid_ < 0) return status_;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_;
+}
+
+std::vector<std::uint8_t> SimProcess::flashDump() const {
+    std::string bytes = readText(dumpPath_);
+    return {bytes.begin(), bytes.end()};
+}
+
+nlohmann::json SimProcess::summary() const {
+    std::filesystem::path file = dumpPath_;
+    file += ".json";
+    return nlohmann::json::parse(readText(file), nullptr, false);
+}
+
+std::vector<nlohmann::json> SimProcess::transcript() const {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(readText(transcriptPath_));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    return lines;
+}
+
+std::filesystem::path SimProcess::writeScenario(const TempDir& dir, const nlohmann::json& scenario) {
+    return dir.write("scenario.json", scenario.dump(2));
+}
+
+}  // namespace tarvel::test
+#endif

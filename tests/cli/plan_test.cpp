@@ -172,14 +172,26 @@ TEST_F(PlanCommand, MainFirmwareFramesAreTheBlocksInOrder) {
     EXPECT_EQ(report["blocks"][0]["crc"], blockCrc16(first));
 }
 
-TEST_F(PlanCommand, MainFirmwareWithoutEndRecordIsRefusedAndWritesNothing) {
-    std::string hex = test::hexExtendedLinear(0x0060) + test::hexData(0x0000, ramp(16)) +
-                      test::hexStartSegment(0x60);
-    ProcessRun run = plan("FW_V100.hex", padTo(hex, 60000));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("end-of-file record"), std::string::npos) << run.err;
-    EXPECT_EQ(json::parse(run.out)["lastOutcome"], 0);
-    EXPECT_FALSE(fs::exists(framesPath()));
+// Files the loader accepts but the update's own reader refuses: nothing may be sent.
+TEST_F(PlanCommand, MainFirmwareTheUpdateRefusesWritesNothing) {
+    std::string start = test::hexExtendedLinear(0x0060);
+    struct Case {
+        std::string hex;
+        int lastOutcome;
+        const char* reason;
+    } cases[] = {
+        {start + test::hexData(0x0000, ramp(16)) + test::hexStartSegment(0x60), 0,
+         "end-of-file record"},
+        {start + test::hexStartSegment(0x60) + test::hexEnd(), 2, "no data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ProcessRun run = plan("FW_V100.hex", padTo(c.hex, 60000));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(json::parse(run.out)["lastOutcome"], c.lastOutcome);
+        EXPECT_FALSE(fs::exists(framesPath()));
+    }
 }
 
 TEST_F(PlanCommand, FileTheLoaderRefusesGivesItsReason) {

@@ -30,6 +30,7 @@ Display::Display(Scenario scenario) : scenario_(std::move(scenario)) {
     powered_ = scenario_.start != StartState::PoweredOff;
     mode_ = scenario_.start == StartState::Loader ? Mode::Loader : Mode::Normal;
     receiver_.expect(mode_ == Mode::Loader ? FrameFamily::Loader : FrameFamily::Control);
+    if (scenario_.powerLossAfterFrames == 0u) losePower(0);  // dead from the start
 }
 
 Bytes Display::ackBytes() { return {kAck.begin(), kAck.end()}; }

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "pages/page1.h"
+#include "wizard/wizard_frame.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "wizard/about_box.h"
 #include "wizard/page_transitions.h"
@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     folder.mkpath(out);
     folder.setPath(out);
 
-    tarvel::test::WizardHarness harness;
+    tarvel::test::WizardHarness harness(tarvel::test::PageSet::Real);
     fillRepresentativeSession(harness.session);
-    tarvel::CPAGE1& page1 = harness.showPage1();
+    tarvel::WizardFramePage& page1 = harness.showFrame();
     bool ok = save(take(page1, fromScreen), folder, "page_138");
     for (const int id : tarvel::kPageSlotIds) {
         tarvel::WizardPage* page = page1.getPage(id);

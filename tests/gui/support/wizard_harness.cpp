@@ -1,39 +1,92 @@
 #include "tests/gui/support/wizard_harness.h"
 
 #include <QCoreApplication>
-#include <QTest>
+#include <deque>
+#include <map>
 
 #include "pages/page1.h"
 #include "pages/page_factories.h"
-#include "wizard/page_command.h"
+#include "wizard/page_transitions.h"
+#include "wizard/wizard_frame.h"
 
 namespace tarvel::test {
 
-WizardHarness::WizardHarness() : context{session, config, browser, registry} {
-    registerPages(registry);
+namespace {
+
+void registerPlainPages(PageRegistry& registry, int& pagesMade) {
+    for (const int id : kPageSlotIds) {
+        registry.add(id, [id, &pagesMade](WizardContext& context, QWidget* frame) {
+            ++pagesMade;
+            return std::make_unique<WizardPage>(context, id, frame);
+        });
+    }
+}
+
+}  // namespace
+
+WizardHarness::WizardHarness(PageSet pages)
+    : context{session, config, browser, registry}, pageSet(pages) {
+    if (pages == PageSet::Real) {
+        registerPages(registry);
+    } else {
+        registerPlainPages(registry, pagesMade);
+    }
 }
 
 WizardHarness::~WizardHarness() = default;
 
-CPAGE1& WizardHarness::showPage1() {
-    page1 = std::make_unique<CPAGE1>(context);
-    page1->initialise();
-    page1->show();
+WizardFramePage& WizardHarness::showFrame() {
+    if (pageSet == PageSet::Real) {
+        frame = std::make_unique<CPAGE1>(context);
+    } else {
+        frame = std::make_unique<WizardFramePage>(context, kConfigurationPageId);
+    }
+    frame->initialise();
+    frame->show();
     settle();
-    return *page1;
+    return *frame;
 }
 
 void WizardHarness::post(int source, PageCommand command) {
-    QCoreApplication::postEvent(page1.get(), new PageCommandEvent(source, command));
+    QCoreApplication::postEvent(frame.get(), new PageCommandEvent(source, command));
     settle();
 }
 
-WizardPage* WizardHarness::current() const { return page1 ? page1->currentPage() : nullptr; }
+bool WizardHarness::goTo(int dialogId) {
+    for (const auto& [source, command] : pathTo(dialogId)) post(source, command);
+    return current() && current()->dialogId() == dialogId;
+}
+
+WizardPage* WizardHarness::current() const { return frame ? frame->currentPage() : nullptr; }
+
+std::vector<std::pair<int, PageCommand>> pathTo(int dialogId) {
+    // Breadth-first over the transition table from page 1.
+    std::map<int, std::pair<int, PageCommand>> cameFrom;
+    std::deque<int> queue{kConfigurationPageId};
+    while (!queue.empty() && !cameFrom.contains(dialogId)) {
+        const int at = queue.front();
+        queue.pop_front();
+        for (const PageTransition& t : pageTransitions()) {
+            if (t.source != at || t.destination == kConfigurationPageId ||
+                cameFrom.contains(t.destination))
+                continue;
+            cameFrom[t.destination] = {t.source, t.command};
+            queue.push_back(t.destination);
+        }
+    }
+    std::vector<std::pair<int, PageCommand>> path;
+    for (int at = dialogId; cameFrom.contains(at); at = cameFrom[at].first) {
+        path.insert(path.begin(), cameFrom[at]);
+    }
+    return path;
+}
 
 void settle() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 }
 
 }  // namespace tarvel::test

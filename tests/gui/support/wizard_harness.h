@@ -1,5 +1,6 @@
 #pragma once
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,9 +12,9 @@
 #include "wizard/wizard_context.h"
 
 namespace tarvel {
-class CPAGE1;
+class WizardFramePage;
 class WizardPage;
-}
+}  // namespace tarvel
 
 namespace tarvel::test {
 
@@ -24,10 +25,14 @@ public:
     std::vector<QUrl> opened;
 };
 
-// The wizard as the application builds it: a session, the configuration, the real page
-// classes and page 1, with a recording browser.
+enum class PageSet {
+    Real,   // the page classes of pages/, page 1 included
+    Plain,  // every page a WizardPage built from its template: chrome and buttons, no body
+};
+
+// The wizard as the application builds it, with a recording browser.
 struct WizardHarness {
-    WizardHarness();
+    explicit WizardHarness(PageSet pages = PageSet::Plain);
     ~WizardHarness();
 
     UpdateSession session;
@@ -35,15 +40,22 @@ struct WizardHarness {
     RecordingUrlOpener browser;
     PageRegistry registry;
     WizardContext context;
-    std::unique_ptr<CPAGE1> page1;
+    std::unique_ptr<WizardFramePage> frame;
+    PageSet pageSet;
+    int pagesMade = 0;  // pages the registry's factories have made
 
     // Builds page 1 and shows it (not modally).
-    CPAGE1& showPage1();
+    WizardFramePage& showFrame();
     // Posts a page command as page `source` would, and lets the frame carry it out.
     void post(int source, PageCommand command);
+    // Brings the wizard from page 1 to `dialogId` by the moves of the transition table.
+    bool goTo(int dialogId);
     // The page on top.
     WizardPage* current() const;
 };
+
+// The moves from page 1 to a page, as (source, command) pairs; empty for page 1.
+std::vector<std::pair<int, PageCommand>> pathTo(int dialogId);
 
 // Lets posted events and deferred deletions run.
 void settle();

@@ -55,14 +55,13 @@ std::uint32_t be(const Bytes& f, std::size_t at, std::size_t n) {
 
 // Calls BuildFirmwareBlock as the worker does, on a fresh 0xFF buffer each time, until it
 // stops returning "more follows".
-Download download(const std::string& text) {
-    auto file = readerOf(text);
+Download download(ByteReader& file) {
     BlockReaderState state;
     Download d;
     std::array<std::uint8_t, kBlockBufferSize> buffer;
     do {
         buffer.fill(0xFF);
-        d.last = BuildFirmwareBlock(*file, state, buffer);
+        d.last = BuildFirmwareBlock(file, state, buffer);
         if (d.last != BlockReadyMoreFollows && d.last != BlockLastReady) break;
         std::size_t n = blockDataLength(buffer);
         Bytes frame(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(15 + n));
@@ -70,6 +69,10 @@ Download download(const std::string& text) {
                             static_cast<std::uint16_t>(be(frame, 5, 2)), n, frame});
     } while (d.last == BlockReadyMoreFollows);
     return d;
+}
+
+Download download(const std::string& text) {
+    return download(*readerOf(text));
 }
 
 // The fixed parts of a frame: 03 10 ED, N and the CRC-16 over the data, high byte first.
@@ -230,6 +233,27 @@ TEST(BlockReader, ReadHexRecordRemembersWhereTheRecordBegan) {
     EXPECT_EQ(record.address, 0x1234);
     EXPECT_EQ(record.count, 3);
     EXPECT_FALSE(ReadHexRecord(*reader, state, record));
+}
+
+// The file reader refills a 64 KB buffer; a record read again must come back whole even
+// when it straddles a refill.
+TEST(BlockReader, RealFileGivesTheSameBlocksAcrossBufferRefills) {
+    test::TempDir dir;
+    std::string image = test::hexImage(0, ramp(40000)) + hexEnd();
+    // Records are 45 characters: the sixth block's first record begins 17 + 5 * 256 * 45
+    // characters in, so a lead of about 7915 line ends puts it across offset 65536.
+    for (std::size_t lead = 7890; lead <= 7940; lead += 10) {
+        SCOPED_TRACE("lead " + std::to_string(lead));
+        std::string text = std::string(lead, '\n') + image;
+        auto file = ByteReader::openFile(dir.write("big.hex", text).string());
+        ASSERT_TRUE(file);
+        Download fromFile = download(*file);
+        Download fromMemory = download(text);
+        EXPECT_EQ(fromFile.last, BlockLastReady);
+        ASSERT_EQ(fromFile.blocks.size(), fromMemory.blocks.size());
+        for (std::size_t i = 0; i < fromFile.blocks.size(); ++i)
+            EXPECT_EQ(fromFile.blocks[i].frame, fromMemory.blocks[i].frame) << "block " << i;
+    }
 }
 
 // A generated HEX file and the bytes it places, by linear address.

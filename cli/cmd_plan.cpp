@@ -92,7 +92,9 @@ int runPlan(const PlanOptions& o) {
     plan.report["kindName"] = kindName(image.kind);
     if (!plan.ok()) plan.report["error"] = plan.error;
     if (o.asJson)
-        std::printf("%s\n", plan.report.dump(2).c_str());
+        std::printf(
+            "%s\n",
+            plan.report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     else
         std::printf("%s", planText(plan.report).c_str());
 

@@ -35,6 +35,19 @@ std::string downloadsText(const json& downloads) {
     return out;
 }
 
+// Control and non-ASCII characters written as \xNN, so that a serial field padded with a
+// line end stays on one line.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else
+            out += format("\\x%02X", c);
+    }
+    return out;
+}
+
 // Sixteen bytes a line, as in a dump file.
 std::string edidBytesText(const std::string& hex) {
     std::string out = "Stamped EDID:\n";
@@ -60,7 +73,7 @@ std::string planText(const json& r) {
         out += format("EDID bytes sent: %u\n", u(r["size"]));
         out += format("Year index: %u (%u), week: %u\n", u(r["yearIndex"]),
                       u(r["yearIndex"]) + 2010, u(r["week"]));
-        out += "Serial: \"" + r["serial"].get<std::string>() + "\"\n";
+        out += "Serial: \"" + printable(r["serial"].get<std::string>()) + "\"\n";
         out += edidBytesText(r["stampedEdid"].get<std::string>());
     } else if (r.contains("size")) {
         out += format("Image size: %u bytes\n", u(r["size"]));

@@ -1,0 +1,47 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (POSIX thread model), for the
+# engine libraries, tarvel-flash.exe and the engine's unit tests. The Qt wizard and the
+# display simulator are not cross-built. Use:
+#   cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#         -DTARVEL_BUILD_GUI=OFF -DTARVEL_BUILD_SIM=OFF -DTARVEL_BUILD_BENCH=OFF
+# Tests run through Wine (CMAKE_CROSSCOMPILING_EMULATOR); scripts/windows-test does it all.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(_tarvel_mingw x86_64-w64-mingw32)
+find_program(CMAKE_CXX_COMPILER NAMES ${_tarvel_mingw}-g++-posix REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${_tarvel_mingw}-gcc-posix)
+find_program(CMAKE_RC_COMPILER NAMES ${_tarvel_mingw}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${_tarvel_mingw})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Static libgcc, libstdc++ and winpthread: the programs run under Wine, or on a Windows
+# machine, without a MinGW runtime beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# CLI11 and nlohmann-json are header-only. Their Debian folders are offered to the cross
+# compiler on their own, so that no other native header can slip into a Windows build.
+set(_tarvel_header_only ${CMAKE_BINARY_DIR}/mingw-header-only)
+foreach(_tarvel_folder CLI nlohmann)
+  if(EXISTS /usr/include/${_tarvel_folder} AND NOT EXISTS ${_tarvel_header_only}/${_tarvel_folder})
+    file(MAKE_DIRECTORY ${_tarvel_header_only})
+    file(CREATE_LINK /usr/include/${_tarvel_folder} ${_tarvel_header_only}/${_tarvel_folder}
+         SYMBOLIC)
+  endif()
+endforeach()
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${_tarvel_header_only})
+
+# GoogleTest is built from Debian's sources with the cross compiler (see the config file
+# there); find_package(GTest) finds it through this folder.
+set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/googletest-mingw CACHE PATH "GoogleTest for MinGW")
+
+# Test executables run under Wine, and are listed when CTest runs rather than at build
+# time, so that building needs no Wine prefix.
+find_program(TARVEL_WINE NAMES wine wine64)
+if(TARVEL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARVEL_WINE})
+endif()
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -1,0 +1,235 @@
+// The Win32 serial backend against a real tty: tarvel-pty-peer plays the device on a
+// pseudo-terminal that Wine maps as a COM port, so every call goes through the system's
+// own serial layer and its timeout rules.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "link/serial_win32.h"
+#include "tests/windows/peer_client.h"
+
+namespace tarvel {
+namespace {
+
+using std::chrono::milliseconds;
+using Bytes = std::vector<std::uint8_t>;
+
+bool runningUnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+struct TimedRead {
+    ReadResult result;
+    Bytes bytes;
+    long long ms = 0;
+};
+
+TimedRead timedRead(SerialPort& port, std::size_t count) {
+    TimedRead read;
+    read.bytes.resize(count);
+    const auto start = std::chrono::steady_clock::now();
+    read.result = port.read(read.bytes);
+    read.ms = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
+    read.bytes.resize(read.result.count);
+    return read;
+}
+
+constexpr SerialTimeouts kImmediate{kImmediateRead, 0, 0, 0, 0};
+
+class Win32Serial : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!peer_.connected()) GTEST_SKIP() << peer_.problem();
+    }
+
+    std::unique_ptr<SerialPort> open(const SerialTimeouts& timeouts, Clock& clock) {
+        OpenResult opened = openWin32Port("\\\\.\\" + peer_.comName(), clock);
+        EXPECT_EQ(opened.error, OpenError::None) << opened.reason;
+        if (!opened.port) return nullptr;
+        EXPECT_TRUE(opened.port->setLine(115200));
+        EXPECT_TRUE(opened.port->setTimeouts(timeouts));
+        return std::move(opened.port);
+    }
+    std::unique_ptr<SerialPort> open(const SerialTimeouts& timeouts) {
+        return open(timeouts, clock_);
+    }
+
+    // Waits until the host's input queue holds count bytes.
+    bool waitPending(int count) {
+        for (int i = 0; i < 100; ++i) {
+            if (peer_.pending() == count) return true;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return false;
+    }
+
+    test::PeerClient peer_;
+    SystemClock clock_{1.0};
+};
+
+TEST_F(Win32Serial, OpensComNameWithOrWithoutDevicePrefix) {
+    for (const std::string& name : {"\\\\.\\" + peer_.comName(), peer_.comName()}) {
+        OpenResult opened = openWin32Port(name, clock_);
+        EXPECT_EQ(opened.error, OpenError::None) << name << ": " << opened.reason;
+        EXPECT_NE(opened.port, nullptr) << name;
+    }
+}
+
+TEST_F(Win32Serial, MissingPortIsNotFound) {
+    OpenResult opened = openWin32Port("\\\\.\\COM240", clock_);
+    EXPECT_EQ(opened.port, nullptr);
+    EXPECT_EQ(opened.error, OpenError::NotFound);
+    EXPECT_NE(opened.reason.find("COM240"), std::string::npos) << opened.reason;
+}
+
+TEST_F(Win32Serial, PortHeldOpenIsBusy) {
+    if (runningUnderWine()) GTEST_SKIP() << "Wine does not enforce exclusive COM access";
+    OpenResult first = openWin32Port(peer_.comName(), clock_);
+    ASSERT_NE(first.port, nullptr) << first.reason;
+    OpenResult second = openWin32Port(peer_.comName(), clock_);
+    EXPECT_EQ(second.port, nullptr);
+    EXPECT_EQ(second.error, OpenError::Busy);
+    EXPECT_NE(second.reason.find("in use"), std::string::npos) << second.reason;
+}
+
+TEST_F(Win32Serial, LineIsEightDataBitsNoParityOneStopBitAtTheGivenRate) {
+    OpenResult opened = openWin32Port(peer_.comName(), clock_);
+    ASSERT_NE(opened.port, nullptr) << opened.reason;
+    for (std::uint32_t baud : {19200u, 9600u, 115200u}) {
+        ASSERT_TRUE(opened.port->setLine(baud));
+        EXPECT_EQ(peer_.line(), std::to_string(baud) + " 8N1");
+    }
+}
+
+TEST_F(Win32Serial, WrittenBytesReachTheFarEnd) {
+    auto port = open({100, 10, 500, 10, 1000});
+    ASSERT_NE(port, nullptr);
+    const Bytes frame{0x07, 0x01, 0x01, 0x4D, 0x4E, 0x41, 0x08};
+    EXPECT_EQ(port->write(frame), frame.size());
+    EXPECT_EQ(peer_.received(64, 300), frame);
+}
+
+TEST_F(Win32Serial, ReadEndsAsSoonAsAllRequestedBytesArrived) {
+    auto port = open({100, 10, 5000, 10, 50});
+    ASSERT_NE(port, nullptr);
+    peer_.startSend({0x03, 0x0C, 0xF1}, 150);
+    const TimedRead read = timedRead(*port, 3);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.bytes, (Bytes{0x03, 0x0C, 0xF1}));
+    EXPECT_GE(read.ms, 100);
+    EXPECT_LT(read.ms, 2000);
+    EXPECT_TRUE(peer_.finishSend());
+}
+
+TEST_F(Win32Serial, ReadEndsWhenTheGapBetweenBytesExceedsTheInterval) {
+    auto port = open({100, 10, 5000, 10, 50});
+    ASSERT_NE(port, nullptr);
+    peer_.startSend({1, 2, 3}, 50);
+    const TimedRead read = timedRead(*port, 20);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.bytes, (Bytes{1, 2, 3}));
+    EXPECT_LT(read.ms, 2500) << "the interval, not the 5200 ms total, must end this read";
+    EXPECT_TRUE(peer_.finishSend());
+}
+
+// Nothing arrives: the read ends after constant + n x multiplier, reporting success with
+// no bytes. A compressed clock compresses that wait with the same rule.
+TEST_F(Win32Serial, SilentReadEndsAfterTheTotalTimeout) {
+    struct Case {
+        double scale;
+        long long expectedMs;
+    };
+    for (const Case& c : {Case{1.0, 530}, Case{0.2, 106}}) {
+        SystemClock clock(c.scale);
+        auto port = open({100, 10, 500, 10, 50}, clock);
+        ASSERT_NE(port, nullptr);
+        const TimedRead read = timedRead(*port, 3);
+        EXPECT_TRUE(read.result.ok) << "scale " << c.scale;
+        EXPECT_EQ(read.result.count, 0u) << "scale " << c.scale;
+        EXPECT_GE(read.ms, c.expectedMs * 9 / 10) << "scale " << c.scale;
+        EXPECT_LT(read.ms, c.expectedMs * 2 + 200) << "scale " << c.scale;
+    }
+}
+
+TEST_F(Win32Serial, TotalTimeoutEndsAReadWhoseBytesKeepTrickling) {
+    auto port = open({200, 0, 300, 10, 50});
+    ASSERT_NE(port, nullptr);
+    peer_.startSend(Bytes(20, 0x55), 0, 50);
+    const TimedRead read = timedRead(*port, 20);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_GE(read.bytes.size(), 2u);
+    EXPECT_LT(read.bytes.size(), 15u);
+    EXPECT_GE(read.ms, 250);
+    EXPECT_LT(read.ms, 900);
+    EXPECT_TRUE(peer_.finishSend());
+}
+
+TEST_F(Win32Serial, ImmediateReadReturnsAtOnceWithWhatIsBuffered) {
+    // A compressed clock must leave the all-bits-set interval as it is.
+    SystemClock clock(0.5);
+    auto port = open(kImmediate, clock);
+    ASSERT_NE(port, nullptr);
+    TimedRead read = timedRead(*port, 16);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.result.count, 0u);
+    EXPECT_LT(read.ms, 300);
+
+    peer_.startSend({9, 8, 7, 6});
+    ASSERT_TRUE(peer_.finishSend());
+    ASSERT_TRUE(waitPending(4));
+    read = timedRead(*port, 16);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.bytes, (Bytes{9, 8, 7, 6}));
+    EXPECT_LT(read.ms, 300);
+}
+
+TEST_F(Win32Serial, PurgeDiscardsWhatWaitsInTheInputQueue) {
+    auto port = open(kImmediate);
+    ASSERT_NE(port, nullptr);
+    peer_.startSend({0x03, 0x0B, 0xF2, 0x03, 0x0C, 0xF1});
+    ASSERT_TRUE(peer_.finishSend());
+    ASSERT_TRUE(waitPending(6));
+    EXPECT_TRUE(port->purge());
+    EXPECT_EQ(peer_.pending(), 0);
+    EXPECT_EQ(timedRead(*port, 16).result.count, 0u);
+}
+
+TEST_F(Win32Serial, WriteIsBoundedByTheWriteTimeouts) {
+    // The far end reads nothing, so the tty fills up and the write must give up.
+    auto port = open({100, 0, 500, 0, 300});
+    ASSERT_NE(port, nullptr);
+    const Bytes big(4 << 20, 0xAA);
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t written = port->write(big);
+    const auto ms =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    EXPECT_LT(written, big.size());
+    EXPECT_GE(ms, 250);
+    EXPECT_LT(ms, 3000);
+}
+
+TEST_F(Win32Serial, TimeoutsReadBackAsTheProtocolSetThemUnderACompressedClock) {
+    SystemClock clock(0.01);
+    const SerialTimeouts update{20, 10, 500, 10, 1000};
+    auto port = open(update, clock);
+    ASSERT_NE(port, nullptr);
+    SerialTimeouts back;
+    ASSERT_TRUE(port->getTimeouts(back));
+    EXPECT_EQ(back, update);
+    // Read, modify one value, write back: the rest must not be compressed twice.
+    back.readTotalConstant = 2000;
+    ASSERT_TRUE(port->setTimeouts(back));
+    SerialTimeouts again;
+    ASSERT_TRUE(port->getTimeouts(again));
+    EXPECT_EQ(again, (SerialTimeouts{20, 10, 2000, 10, 1000}));
+}
+
+}  // namespace
+}  // namespace tarvel

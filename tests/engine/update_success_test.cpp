@@ -1,0 +1,118 @@
+// A whole update of every image kind against the simulated display: discovery, then
+// the worker, then what the display holds compared with the image.
+#include <gtest/gtest.h>
+
+#include "tests/engine/display_rig.h"
+#include "tests/engine/image_fixtures.h"
+
+namespace tarvel::test {
+namespace {
+
+const std::vector<std::string> kMainStatuses{"Initial...", "Download ISP code...",
+                                             "Erase flash...", "Download firmware code...",
+                                             "Resset system..."};
+const std::vector<std::string> kSubMicroStatuses{"Initial...", "Download ISP ...",
+                                                 "Write flash ..."};
+const std::vector<std::string> kEdidStatuses{"Initial...", "Download EDID ..."};
+
+// 10 KiB from 0x0000F800: crosses a 4 KiB window and a change of the upper address.
+constexpr std::uint32_t kMainBase = 0x0000F800;
+
+class MainFirmwareUpdate : public ::testing::TestWithParam<std::uint8_t> {};
+
+TEST_P(MainFirmwareUpdate, FlashHoldsTheImage) {
+    DisplayRig rig({{"start", "on"}, {"eraseMs", 1000}});
+    ASSERT_TRUE(rig.started()) << rig.sim().startError();
+    const auto bytes = patternBytes(10 * 1024, GetParam());
+    rig.useImage(GetParam(), mainFirmwareHex(kMainBase, bytes));
+
+    EXPECT_EQ(rig.discoverAndUpdate(), ResultSuccess);
+    EXPECT_EQ(rig.observer.statuses, kMainStatuses);
+    EXPECT_EQ(rig.observer.maximum, 100);
+    // Seven plain steps, then at most one step per block towards the file position.
+    EXPECT_EQ(rig.observer.position, 10);
+    rig.sim().stop();
+    EXPECT_EQ(rig.sim().summary()["flash"]["base"], kMainBase);
+    EXPECT_EQ(rig.sim().flashDump(), bytes);
+    // The extra erase-information step belongs to the second kind only.
+    EXPECT_EQ(rig.countWrites(loader::eraseInfo()), GetParam() == MainFirmwareB ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MainFirmwareUpdate,
+                         ::testing::Values(MainFirmwareA, MainFirmwareB));
+
+struct SubMicroCase {
+    std::uint8_t kind;
+    std::size_t size;
+    std::uint8_t writeFlashCommand;
+};
+
+class SubMicroUpdate : public ::testing::TestWithParam<SubMicroCase> {};
+
+TEST_P(SubMicroUpdate, CodeArrivesInWholeBlocks) {
+    const SubMicroCase c = GetParam();
+    DisplayRig rig;
+    ASSERT_TRUE(rig.started()) << rig.sim().startError();
+    const auto bytes = patternBytes(c.size, c.kind);
+    rig.useImage(c.kind, hexImage(0, bytes) + hexEnd(), "TQR Series");
+
+    EXPECT_EQ(rig.discoverAndUpdate(), ResultSuccess);
+    EXPECT_EQ(rig.observer.statuses, kSubMicroStatuses);
+    const auto expected = paddedToBlocks(bytes);
+    const auto blocks = expected.size() / 128;
+    std::size_t blockFrames = 0;
+    for (const Bytes& w : rig.writes()) blockFrames += w.size() == 134 && w[2] == 0x02;
+    EXPECT_EQ(blockFrames, blocks);
+    unsigned sum = 0;
+    for (std::uint8_t b : expected) sum += b;
+    EXPECT_EQ(rig.countWrites(makeWriteFlash(c.writeFlashCommand,
+                                             static_cast<std::uint16_t>(expected.size()),
+                                             static_cast<std::uint16_t>(sum))),
+              1u);
+    EXPECT_EQ(rig.countWrites(loader::finishSubMicro()), c.kind == McuBoard ? 0u : 1u);
+    rig.sim().stop();
+    auto summary = rig.sim().summary();
+    EXPECT_EQ(summary["subMicro"]["hex"].get<std::string>(), hexString(expected));
+    EXPECT_EQ(summary["subMicro"]["writeFlashCommand"], c.writeFlashCommand);
+}
+
+// 300 bytes: three blocks, 384 announced, and a flash-write poll limit of 0.
+INSTANTIATE_TEST_SUITE_P(Kinds, SubMicroUpdate,
+                         ::testing::Values(SubMicroCase{SubMicroTqr, 300, 0x01},
+                                           SubMicroCase{SubMicroTqm, 5000, 0x01},
+                                           SubMicroCase{McuBoard, 2100, 0x04}));
+
+struct EdidCase {
+    std::uint8_t kind;
+    bool withExtension;
+    std::uint8_t subCommand;
+};
+
+class EdidUpdate : public ::testing::TestWithParam<EdidCase> {};
+
+TEST_P(EdidUpdate, DisplayGetsTheStampedEdid) {
+    const EdidCase c = GetParam();
+    DisplayRig rig;
+    ASSERT_TRUE(rig.started()) << rig.sim().startError();
+    const auto edid = makeEdid(c.kind == DviEdid, "TVL-5500", "FILESERIAL01", c.withExtension);
+    rig.useImage(c.kind, edidText(edid), "TVL-5500");
+    rig.session.edidYearIndex = 3;
+    rig.session.edidWeek = 45;
+    rig.session.edidSerialText = "SN-20-CHARACTERS-LONG";
+
+    EXPECT_EQ(rig.discoverAndUpdate(), ResultSuccess);
+    EXPECT_EQ(rig.observer.statuses, kEdidStatuses);
+    auto expected = stampedEdid(edid, 3, 45, "SN-20-CHARACT");
+    expected.resize(c.withExtension ? 256 : 128);
+    rig.sim().stop();
+    auto summary = rig.sim().summary();
+    EXPECT_EQ(summary["edid"]["hex"].get<std::string>(), hexString(expected));
+    EXPECT_EQ(summary["edid"]["subCommand"], c.subCommand);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EdidUpdate,
+                         ::testing::Values(EdidCase{VgaEdid, false, 0x10},
+                                           EdidCase{DviEdid, true, 0x11}));
+
+}  // namespace
+}  // namespace tarvel::test

@@ -21,8 +21,7 @@ constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURG
 std::string systemMessage(DWORD code) {
     char* text = nullptr;
     DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-            FORMAT_MESSAGE_IGNORE_INSERTS,
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string message = length > 0 && text ? std::string(text, length) : std::string();
     if (text) LocalFree(text);
@@ -51,7 +50,7 @@ DWORD scaledTimeout(std::uint32_t millis, const Clock& clock) {
 }
 
 class Win32SerialPort final : public SerialPort {
-public:
+  public:
     Win32SerialPort(HANDLE handle, Clock& clock) : handle_(handle), clock_(clock) {}
     ~Win32SerialPort() override { CloseHandle(handle_); }
     Win32SerialPort(const Win32SerialPort&) = delete;
@@ -80,10 +79,10 @@ public:
         if (!GetCommTimeouts(handle_, &system)) return false;
         // Callers read, modify and write back; they must see the protocol's values, not
         // the compressed ones, or a second change would compress them twice.
-        out = requested_.value_or(SerialTimeouts{
-            system.ReadIntervalTimeout, system.ReadTotalTimeoutMultiplier,
-            system.ReadTotalTimeoutConstant, system.WriteTotalTimeoutMultiplier,
-            system.WriteTotalTimeoutConstant});
+        out = requested_.value_or(
+            SerialTimeouts{system.ReadIntervalTimeout, system.ReadTotalTimeoutMultiplier,
+                           system.ReadTotalTimeoutConstant, system.WriteTotalTimeoutMultiplier,
+                           system.WriteTotalTimeoutConstant});
         return true;
     }
 
@@ -117,7 +116,7 @@ public:
         return {ok, received};
     }
 
-private:
+  private:
     HANDLE handle_;
     Clock& clock_;
     std::optional<SerialTimeouts> requested_;
@@ -134,8 +133,8 @@ OpenResult openFailure(const std::string& path, DWORD code) {
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
             result.error = OpenError::Busy;
-            result.reason = path + ": the port is in use by another program (" +
-                            systemMessage(code) + ")";
+            result.reason =
+                path + ": the port is in use by another program (" + systemMessage(code) + ")";
             break;
         default:
             result.error = OpenError::Other;

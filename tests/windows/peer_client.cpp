@@ -67,11 +67,12 @@ PeerClient::~PeerClient() {
 }
 
 void PeerClient::startSend(const std::vector<std::uint8_t>& bytes, int delayMs, int gapMs) {
-    sendLine("send " + std::to_string(delayMs) + " " + std::to_string(gapMs) + " " +
-             toHex(bytes));
+    sendLine("send " + std::to_string(delayMs) + " " + std::to_string(gapMs) + " " + toHex(bytes));
 }
 
-bool PeerClient::finishSend() { return readLine() == "sent"; }
+bool PeerClient::finishSend() {
+    return readLine() == "sent";
+}
 
 std::vector<std::uint8_t> PeerClient::received(std::size_t max, int quietMs) {
     sendLine("recv " + std::to_string(max) + " " + std::to_string(quietMs));
@@ -103,8 +104,8 @@ std::string PeerClient::readLine() {
             return line;
         }
         std::array<char, 4096> chunk{};
-        const int got = ::recv(static_cast<SOCKET>(socket_), chunk.data(),
-                               static_cast<int>(chunk.size()), 0);
+        const int got =
+            ::recv(static_cast<SOCKET>(socket_), chunk.data(), static_cast<int>(chunk.size()), 0);
         if (got <= 0) return {};
         buffered_.append(chunk.data(), static_cast<std::size_t>(got));
     }

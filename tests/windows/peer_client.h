@@ -8,7 +8,7 @@ namespace tarvel::test {
 // The test's end of a control connection to tarvel-pty-peer (tests/windows/pty_peer.h):
 // one pseudo-terminal, reachable as comName(), whose far end this object drives.
 class PeerClient {
-public:
+  public:
     // Connects to the peer named by the environment variable TARVEL_PTY_PEER
     // ("127.0.0.1:PORT"); connected() is false when there is none.
     PeerClient();
@@ -31,7 +31,7 @@ public:
     // The host's line settings, as "BAUD 8N1".
     std::string line();
 
-private:
+  private:
     void sendLine(const std::string& line);
     std::string readLine();
 

@@ -47,7 +47,7 @@ Bytes fromHex(const std::string& text) {
 
 // One pseudo-terminal reachable from Wine as COMn while it lives.
 class LinkedPty {
-public:
+  public:
     explicit LinkedPty(const PtyPeerOptions& options) {
         std::array<char, 256> name{};
         if (::openpty(&master_, &slave_, name.data(), nullptr, nullptr) != 0) return;
@@ -114,8 +114,12 @@ public:
         termios tio{};
         if (::tcgetattr(slave_, &tio) != 0) return "unknown";
         static const std::array<std::pair<speed_t, int>, 6> kSpeeds{{
-            {B4800, 4800}, {B9600, 9600}, {B19200, 19200},
-            {B38400, 38400}, {B57600, 57600}, {B115200, 115200},
+            {B4800, 4800},
+            {B9600, 9600},
+            {B19200, 19200},
+            {B38400, 38400},
+            {B57600, 57600},
+            {B115200, 115200},
         }};
         int baud = 0;
         for (auto [code, value] : kSpeeds) {
@@ -130,7 +134,7 @@ public:
         return text.str();
     }
 
-private:
+  private:
     void writeAll(const std::uint8_t* bytes, std::size_t count) {
         std::size_t done = 0;
         while (done < count) {

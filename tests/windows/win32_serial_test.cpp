@@ -34,8 +34,8 @@ TimedRead timedRead(SerialPort& port, std::size_t count) {
     read.bytes.resize(count);
     const auto start = std::chrono::steady_clock::now();
     read.result = port.read(read.bytes);
-    read.ms = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start)
-                  .count();
+    read.ms =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count();
     read.bytes.resize(read.result.count);
     return read;
 }
@@ -43,7 +43,7 @@ TimedRead timedRead(SerialPort& port, std::size_t count) {
 constexpr SerialTimeouts kImmediate{kImmediateRead, 0, 0, 0, 0};
 
 class Win32Serial : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!peer_.connected()) GTEST_SKIP() << peer_.problem();
     }
@@ -208,8 +208,7 @@ TEST_F(Win32Serial, WriteIsBoundedByTheWriteTimeouts) {
     const auto start = std::chrono::steady_clock::now();
     const std::size_t written = port->write(big);
     const auto ms =
-        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(written, big.size());
     EXPECT_GE(ms, 250);
     EXPECT_LT(ms, 3000);

@@ -2,6 +2,6 @@
 // simulator) in a Windows build, so that the test list shows it was left out.
 #include <gtest/gtest.h>
 
-TEST(PosixOnly, NotBuiltForWindows) {
+TEST(TARVEL_POSIX_ONLY_SUITE, SkippedInTheWindowsBuild) {
     GTEST_SKIP() << TARVEL_POSIX_ONLY_TEST << " needs POSIX and runs only in the Linux build";
 }

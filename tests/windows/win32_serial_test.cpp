@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "link/open_link.h"
 #include "link/serial_win32.h"
+#include "link/system_port_opener.h"
 #include "tests/windows/peer_client.h"
 
 namespace tarvel {
@@ -228,6 +230,44 @@ TEST_F(Win32Serial, TimeoutsReadBackAsTheProtocolSetThemUnderACompressedClock) {
     SerialTimeouts again;
     ASSERT_TRUE(port->getTimeouts(again));
     EXPECT_EQ(again, (SerialTimeouts{20, 10, 2000, 10, 1000}));
+}
+
+// The Windows path of OpenLink: the system opener hands "\\.\COMn" to this backend.
+TEST_F(Win32Serial, OpenLinkConfiguresTheRateFromTheModeAndTheBaudIndex) {
+    struct Case {
+        std::uint8_t mode;
+        std::uint8_t baudIndex;
+        const char* line;
+    };
+    SystemPortOpener opener;
+    UpdateSession session;
+    session.portName = "\\\\.\\" + peer_.comName();
+    for (const Case& c :
+         {Case{ProbeLink, 2, "115200 8N1"}, Case{ProbeLink | UseConfiguredRate, 2, "19200 8N1"},
+          Case{UpdateLink | UseConfiguredRate, 3, "9600 8N1"},
+          Case{ProbeLink | UseConfiguredRate, 7, "115200 8N1"}}) {
+        session.settings.baudIndex = c.baudIndex;
+        OpenResult opened = OpenLink(c.mode, session, opener, clock_);
+        ASSERT_NE(opened.port, nullptr) << opened.reason;
+        EXPECT_EQ(peer_.line(), c.line) << "mode " << int(c.mode) << ", index " << int(c.baudIndex);
+    }
+}
+
+TEST_F(Win32Serial, OpenLinkWithVirtualComStartsWithEmptyQueues) {
+    SystemPortOpener opener;
+    UpdateSession session;
+    session.portName = peer_.comName();
+    session.vcomMode = 1;
+    peer_.startSend({0x55, 0x55, 0x55});
+    ASSERT_TRUE(peer_.finishSend());
+    ASSERT_TRUE(waitPending(3));
+    const auto start = std::chrono::steady_clock::now();
+    OpenResult opened = OpenLink(ProbeLink, session, opener, clock_);
+    const auto ms =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(opened.port, nullptr) << opened.reason;
+    EXPECT_GE(ms, 190) << "the virtual COM port needs its pause before the purge";
+    EXPECT_EQ(peer_.pending(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "bench_image.h"
 #include "floor_time.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
 
     UpdateSession session;
     session.settings.portIndex = 5;
+    session.portName = "\\\\.\\COM5";  // as discovery leaves it
     session.settings.baudIndex = 2;  // as discovery leaves it
     session.settings.imageFolder = folder.string() + "/";
     session.image.fileName = "bench.hex";
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
 
     const bench::FloorTime floor = bench::floorTime(log.events(), clock.pausedMs());
     std::printf("image: %zu bytes; result %d\n", size, result);
+    if (result != ResultSuccess) log.writeText(std::cout);
     std::printf("wall: %.1f ms\n", wallMs);
     std::printf("floor: %.1f ms (wire %.1f, pauses %.1f, expired reads %.1f)\n",
                 floor.totalMs(), floor.wireMs, floor.pauseMs, floor.expiredReadMs);

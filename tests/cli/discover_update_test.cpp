@@ -1,0 +1,134 @@
+// tarvel-flash discover and update as processes against the simulated display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/tool_process.h"
+#include "tests/support/sim_process.h"
+
+namespace tarvel::test {
+namespace {
+
+constexpr const char* kScale = "0.05";
+const std::string kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
+const std::string kMainSample = kSamples + "TVL5500_V105.hex";  // model TVL-5500
+
+class ToolAgainstDisplay : public ::testing::Test {
+protected:
+    void startDisplay(const nlohmann::json& scenario) {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{
+            "--scenario", SimProcess::writeScenario(dir, scenario).string(), "--time-scale",
+            kScale});
+        ASSERT_TRUE(sim->started()) << sim->startError();
+    }
+    ToolRun update(const std::string& file, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"update", file, "--port", sim->portPath(),
+                                      "--time-scale", kScale, "--json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runTool(args);
+    }
+    nlohmann::json displaySummary() {
+        sim->stop();
+        return sim->summary();
+    }
+    TempDir dir;
+    std::unique_ptr<SimProcess> sim;
+};
+
+TEST_F(ToolAgainstDisplay, UpdateWritesTheImageAndSwitchesTheDisplayOn) {
+    startDisplay({{"start", "off"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 500}});
+    const auto trace = dir.path() / "trace.txt";
+    ToolRun run = update(kMainSample, {"--trace", trace.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    auto result = nlohmann::json::parse(run.out);
+    EXPECT_EQ(result["result"], 532495);
+    EXPECT_EQ(result["success"], true);
+    EXPECT_EQ(result["display"]["model"], "TVL-5500 LX");
+    EXPECT_NE(run.err.find("Download firmware code..."), std::string::npos);
+    EXPECT_NE(run.err.find("Complete firmware download, please wait..."), std::string::npos);
+    const std::string traceText = readWhole(trace);
+    EXPECT_NE(traceText.find("write 07 01 02 55 52 54 00 08"), std::string::npos);  // URT
+    EXPECT_GT(displaySummary()["counts"]["firmwareBlocks"].get<unsigned>(), 0u);
+    // After the restart frame, the results page's POW set 1 and PON.
+    const auto restart = traceText.find("write 04 20 01 DB");
+    ASSERT_NE(restart, std::string::npos);
+    const auto pow = traceText.find("write 07 01 02 50 4F 57 01 08", restart);
+    ASSERT_NE(pow, std::string::npos);
+    EXPECT_NE(traceText.find("write 07 01 01 50 4F 4E 08", pow), std::string::npos);
+}
+
+TEST_F(ToolAgainstDisplay, IncompatibleDisplayIsRefusedUnlessIgnored) {
+    startDisplay({{"start", "on"}, {"modelName", "OTHER-1"}, {"eraseMs", 500}});
+    ToolRun refused = update(kMainSample);
+    EXPECT_EQ(refused.exitStatus, 4) << refused.err;
+    EXPECT_NE(refused.err.find("not compatible"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(refused.out)["exitStatus"], 4);
+
+    ToolRun forced = update(kMainSample, {"--ignore-model"});
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_EQ(displaySummary()["frameCounts"]["URT=0"].get<unsigned>(), 1u);
+}
+
+TEST_F(ToolAgainstDisplay, UnusableImageTouchesNoPort) {
+    startDisplay({{"start", "on"}});
+    const auto bad = dir.write("bad.hex", ":10000000ZZ\r\n");
+    ToolRun run = update(bad.string());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("unusable image"), std::string::npos);
+    EXPECT_EQ(displaySummary()["counts"]["frames"].get<unsigned>(), 0u);
+}
+
+TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
+    startDisplay({{"start", "on"}, {"modelName", "XY-100"}});
+    ToolRun run = runTool({"discover", "--port", sim->portPath(), "--time-scale", kScale, "--json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    auto found = nlohmann::json::parse(run.out);
+    EXPECT_EQ(found["found"], true);
+    EXPECT_EQ(found["model"], "XY-100");
+    EXPECT_EQ(found["port"], sim->portPath());
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+};
+
+class ToolExitStatus : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ToolExitStatus, EachOutcomeHasItsStatus) {
+    ToolRun run = runTool(GetParam().arguments);
+    EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.out << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ToolExitStatus,
+    ::testing::Values(
+        ExitCase{"NoDisplay", {"discover", "--port", "/nonexistent/tty", "--time-scale", kScale}, 3},
+        ExitCase{"UpdateNoDisplay",
+                 {"update", kMainSample, "--port", "/nonexistent/tty", "--time-scale", kScale},
+                 3},
+        ExitCase{"PortOutOfRange", {"discover", "--port", "COM200"}, 2},
+        ExitCase{"MissingFile", {"update"}, 2},
+        ExitCase{"MissingImage", {"update", "/nonexistent/image.hex"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Run as an unprivileged user, a port owned by root says why it cannot be used.
+TEST(ToolPermissions, DeniedPortExplainsTheDialoutGroup) {
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const auto device = dir.write("ttyLocked", "");
+    std::filesystem::permissions(device, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write);
+    ToolRun run = runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                              "--clear-groups", toolExecutable(), "discover", "--port",
+                              device.string(), "--time-scale", kScale});
+    if (run.exitStatus != 7 && run.err.find("setpriv") != std::string::npos)
+        GTEST_SKIP() << "cannot change user here: " << run.err;
+    EXPECT_EQ(run.exitStatus, 7) << run.out << run.err;
+    EXPECT_NE(run.err.find("sudo usermod -aG dialout $USER"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace tarvel::test

@@ -30,6 +30,12 @@ public:
         if (pos_ < fill_) return buffer_[pos_++];
         return refill();
     }
+    // The bytes already in the buffer from the position on (empty when a refill is
+    // due), for decoders that scan the buffer directly; skip() moves past some of them.
+    std::span<const std::uint8_t> buffered() const {
+        return {buffer_.data() + pos_, fill_ - pos_};
+    }
+    void skip(std::size_t count) { pos_ += count; }  // count <= buffered().size()
     // Reads up to out.size() bytes; returns the count (smaller only at the end).
     std::size_t read(std::span<std::uint8_t> out);
     std::uint64_t position() const { return bufferStart_ + pos_; }

@@ -39,8 +39,8 @@ std::string versionFromFileName(const std::string& fileName) {
     std::size_t dot = fileName.find('.', underscore + 1);
     if (dot == std::string::npos) return {};
     std::string text = fileName.substr(underscore + 1, dot - underscore - 1);
-    text.insert(std::min(text.size(), kVersionDotIndex), ".");
-    return text;
+    std::size_t cut = std::min(text.size(), kVersionDotIndex);
+    return text.substr(0, cut) + "." + text.substr(cut);
 }
 
 ImageTexts textsOf(const ImageFindings& findings, const std::string& fileName) {

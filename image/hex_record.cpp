@@ -1,13 +1,24 @@
 #include "image/hex_record.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
 namespace tarvel {
 namespace {
 
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;  // lower case is not a digit here
-}
+// Digit values by character, -1 for a non-digit (lower case is not a digit here).
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    return table;
+}();
+
+int hexValue(int c) { return kHexValues[static_cast<std::size_t>(c)]; }
 
 // Reads two characters as a byte: the value, -1 for a non-digit, -2 at the end.
 int readByte(ByteReader& in) {
@@ -17,44 +28,142 @@ int readByte(ByteReader& in) {
     if (lo == ByteReader::kEnd) return -2;
     int h = hexValue(hi);
     int l = hexValue(lo);
-    if (h < 0 || l < 0) return -1;
+    if ((h | l) < 0) return -1;
     return h * 16 + l;
+}
+
+// Moves past the next colon; false at the end of the data. Scans the buffer directly:
+// the colon is usually two characters away, after a line end.
+bool skipToColon(ByteReader& in) {
+    for (;;) {
+        std::span<const std::uint8_t> buffered = in.buffered();
+        for (std::size_t i = 0; i < buffered.size(); ++i) {
+            if (buffered[i] == ':') {
+                in.skip(i + 1);
+                return true;
+            }
+        }
+        in.skip(buffered.size());
+        int c = in.next();  // refills the buffer
+        if (c == ByteReader::kEnd) return false;
+        if (c == ':') return true;
+    }
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t kLowBytesOfPairs = 0x00FF00FF00FF00FFu;
+
+// Decodes 8 characters into 4 bytes at once (little-endian hosts); returns their sum,
+// or -1 when a character is not a digit. Each byte lane of x is compared by adding a
+// bias that carries into its top bit exactly when the character is at or above a bound.
+int decodeEight(const std::uint8_t* chars, std::uint8_t* bytes) {
+    std::uint64_t x;
+    std::memcpy(&x, chars, sizeof x);
+    if (x & kHighBits) return -1;
+    std::uint64_t atLeast0 = x + kOnes * (0x80 - '0');
+    std::uint64_t above9 = x + kOnes * (0x80 - '9' - 1);
+    std::uint64_t atLeastA = x + kOnes * (0x80 - 'A');
+    std::uint64_t aboveF = x + kOnes * (0x80 - 'F' - 1);
+    if ((((atLeast0 & ~above9) | (atLeastA & ~aboveF)) & kHighBits) != kHighBits) return -1;
+    // '0'..'9' have bit 6 clear, 'A'..'F' set: their value is the low four bits + 9.
+    std::uint64_t digits = (x & kOnes * 0x0F) + 9 * ((x >> 6) & kOnes);
+    std::uint64_t pairs = ((digits & kLowBytesOfPairs) << 4) | ((digits >> 8) & kLowBytesOfPairs);
+    // One 4-byte store: single-byte stores read back wider stall the processor.
+    std::uint64_t packed = (pairs | pairs >> 8) & 0x0000FFFF0000FFFFu;
+    auto four = static_cast<std::uint32_t>(packed | packed >> 16);
+    std::memcpy(bytes, &four, sizeof four);
+    return static_cast<int>((pairs * 0x0001000100010001u) >> 48);
+}
+
+// Decodes byte pairs from characters; returns the sum of the bytes, or -1 when a pair
+// is not a byte. The sum stays in a local: `bytes` may alias anything.
+int decodePairs(const std::uint8_t* chars, std::size_t length, std::uint8_t* bytes) {
+    std::size_t i = 0;
+    int sum = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= length; i += 4) {
+            int four = decodeEight(chars + 2 * i, bytes + i);
+            if (four < 0) return -1;
+            sum += four;
+        }
+    }
+    int bad = 0;
+    for (; i < length; ++i) {
+        int h = hexValue(chars[2 * i]);
+        int l = hexValue(chars[2 * i + 1]);
+        bad |= h | l;
+        bytes[i] = static_cast<std::uint8_t>(h << 4 | (l & 0x0F));
+        sum += bytes[i];
+    }
+    return bad < 0 ? -1 : sum;
+}
+
+// Reads the pairs one character at a time, for records that cross the buffer's end.
+HexStatus readPairs(ByteReader& in, std::size_t length, std::uint8_t* bytes, unsigned& sum,
+                    bool& digitsOk) {
+    for (std::size_t i = 0; i < length; ++i) {
+        int b = readByte(in);
+        if (b == -2) return HexStatus::Truncated;
+        digitsOk &= b >= 0;
+        bytes[i] = static_cast<std::uint8_t>(b);
+        sum += bytes[i];
+    }
+    return HexStatus::Ok;
+}
+
+int readCount(ByteReader& in) {
+    std::span<const std::uint8_t> buffered = in.buffered();
+    if (buffered.size() < 2) return readByte(in);
+    in.skip(2);
+    int h = hexValue(buffered[0]);
+    int l = hexValue(buffered[1]);
+    return (h | l) < 0 ? -1 : h * 16 + l;
+}
+
+// Copies in fixed 16-byte steps, which the compiler does inline, and the rest at once.
+void copyData(const std::uint8_t* from, std::size_t count, std::uint8_t* to) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) std::memcpy(to + i, from + i, 16);
+    if (i < count) std::memcpy(to + i, from + i, count - i);
 }
 
 }  // namespace
 
 HexStatus decodeHexRecord(ByteReader& in, HexRecord& out) {
-    for (;;) {
-        int c = in.next();
-        if (c == ByteReader::kEnd) return HexStatus::EndOfFile;
-        if (c == ':') break;
-    }
-    int count = readByte(in);
+    if (!skipToColon(in)) return HexStatus::EndOfFile;
+    int count = readCount(in);
     if (count == -2) return HexStatus::Truncated;
     if (count < 0) return HexStatus::BadCount;
     out.count = static_cast<std::uint8_t>(count);
 
-    // The whole record is read before it is judged, as a fixed-length field.
+    // The whole record is read before it is judged, as a fixed-length field. Decoding
+    // into a local array keeps the reader's state in registers.
+    const std::size_t length = static_cast<std::size_t>(count) + 4;  // address, type, data, sum
+    std::array<std::uint8_t, 255 + 4> bytes;
     unsigned sum = static_cast<unsigned>(count);
     bool digitsOk = true;
-    std::uint8_t head[3] = {};
-    for (int i = 0; i < count + 4; ++i) {
-        int b = readByte(in);
-        if (b == -2) return HexStatus::Truncated;
-        if (b < 0) {
-            digitsOk = false;
-            continue;
-        }
-        sum += static_cast<unsigned>(b);
-        if (i < 3)
-            head[i] = static_cast<std::uint8_t>(b);
-        else if (i < count + 3)
-            out.data[static_cast<std::size_t>(i - 3)] = static_cast<std::uint8_t>(b);
+    std::span<const std::uint8_t> buffered = in.buffered();
+    if (buffered.size() >= 2 * length) {
+        // The whole record is in the buffer: the data goes straight to `out`.
+        const std::uint8_t* chars = buffered.data();
+        std::size_t dataChars = 2 * static_cast<std::size_t>(count);
+        int head = decodePairs(chars, 3, bytes.data());
+        int data = decodePairs(chars + 6, static_cast<std::size_t>(count), out.data.data());
+        int check = decodePairs(chars + 6 + dataChars, 1, bytes.data() + 3);
+        digitsOk = (head | data | check) >= 0;
+        sum += static_cast<unsigned>(head + data + check);
+        in.skip(2 * length);
+        if (!digitsOk) return HexStatus::BadDigits;
+    } else {
+        if (readPairs(in, length, bytes.data(), sum, digitsOk) == HexStatus::Truncated)
+            return HexStatus::Truncated;
+        copyData(bytes.data() + 3, static_cast<std::size_t>(count), out.data.data());
     }
     if (!digitsOk) return HexStatus::BadDigits;
     if (sum % 256 != 0) return HexStatus::BadChecksum;
-    out.address = static_cast<std::uint16_t>(head[0] << 8 | head[1]);
-    out.type = head[2];
+    out.address = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    out.type = bytes[2];
     return HexStatus::Ok;
 }
 

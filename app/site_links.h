@@ -7,8 +7,8 @@ namespace tarvel {
 // The two web sites the wizard links to. Kept with the settings so that no page holds an
 // address of its own.
 struct SiteLinks {
-    std::string productUrl = "http://www.tarvel-displays.example/";
-    std::string supportUrl = "http://www.tarvel-displays.example/support";
+    std::string productUrl = "http://www.tarvel.example/";
+    std::string supportUrl = "http://www.tarvel.example/support";
 };
 
 // What the settings store holds besides the five update settings.

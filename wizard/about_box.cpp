@@ -51,10 +51,7 @@ void CABOUTDLG::applyLook() {
     QFont title = font();
     title.setWeight(QFont::Bold);
     if (QWidget* w = control(kAboutTitleId)) w->setFont(title);
-    if (QWidget* link = control(kLinkLabelId)) {
-        link->setFont(fonts_->link);
-        setTextColour(*link, kLinkText);
-    }
+    if (QWidget* link = control(kLinkLabelId)) styleAsLink(*link, fonts_->link);
 }
 
 void CABOUTDLG::paintEvent(QPaintEvent* event) {

@@ -1,6 +1,7 @@
 #include "wizard/page_chrome.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
@@ -15,6 +16,13 @@ void setTextColour(QWidget& widget, const QColor& colour) {
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
     widget.setPalette(palette);
+}
+
+void styleAsLink(QWidget& label, const QFont& linkFont) {
+    setTextColour(label, kLinkText);
+    label.setFont(linkFont);
+    // An address is one line: it is not broken at its hyphens or slashes.
+    if (auto* text = qobject_cast<QLabel*>(&label)) text->setWordWrap(false);
 }
 
 void setBackgroundColour(QWidget& widget, const QBrush& brush) {
@@ -46,8 +54,7 @@ void PageChrome::apply(const QString& supportAddress) {
     }
     applyPageLook();
     if (QWidget* link = linkLabel()) {
-        setTextColour(*link, kLinkText);
-        link->setFont(fonts_->link);
+        styleAsLink(*link, fonts_->link);
         page_.fillControlTemplate(kLinkLabelId, {supportAddress});
     }
 }

@@ -43,6 +43,8 @@ private:
 
 // Sets the colour a control draws its text in.
 void setTextColour(QWidget& widget, const QColor& colour);
+// The look of a link label: blue, in the link font, on one line.
+void styleAsLink(QWidget& label, const QFont& linkFont);
 // Sets the colour that fills a widget's background (its window, or its field for edits
 // and lists).
 void setBackgroundColour(QWidget& widget, const QBrush& brush);

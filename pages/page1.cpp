@@ -1,9 +1,237 @@
 #include "pages/page1.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+
+#include "image/image_kind.h"
+#include "image/load_image.h"
+#include "link/port_resolver.h"
 #include "wizard/page_transitions.h"
 
 namespace tarvel {
 
-CPAGE1::CPAGE1(WizardContext& context) : WizardFramePage(context, kConfigurationPageId) {}
+namespace {
+
+constexpr int kBrowseButton = 4;
+constexpr int kFilePath = 1002;
+constexpr int kSerialText = 1013;
+constexpr int kPortList = 1048;
+constexpr int kVcomBox = 1011;
+constexpr int kYearList = 1049;
+constexpr int kWeekList = 1050;
+constexpr int kWillUpdateLine = 1033;
+constexpr int kDescription = 1063;
+constexpr int kHint = 1035;
+constexpr int kPortRows = 128;
+
+// The seven controls of the EDID data, shown only while an EDID dump is loaded.
+constexpr std::array<int, 7> kEdidFields = {1040, 1036, 1049, 1038, 1050, 1039, 1013};
+
+const QString kLoadFailedText = "File not found or Firmware Hex file format error!";
+
+}  // namespace
+
+CPAGE1::CPAGE1(WizardContext& context) : WizardFramePage(context, kConfigurationPageId) {
+    connectBodyControls();
+    nameFieldControls();
+}
+
+QStringList CPAGE1::imageFileFilters() {
+    return {"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*.*)"};
+}
+
+QComboBox* CPAGE1::portList() const {
+    return controlAs<QComboBox>(kPortList);
+}
+
+void CPAGE1::connectBodyControls() {
+    if (auto* browse = controlAs<QPushButton>(kBrowseButton))
+        connect(browse, &QPushButton::clicked, this, [this] { this->browse(); });
+    if (auto* vcom = controlAs<QCheckBox>(kVcomBox)) {
+        connect(vcom, &QCheckBox::clicked, this, [this](bool checked) {
+            session().settings.ethernetVcom = checked ? 1 : 0;
+            refreshPortState();
+        });
+    }
+    if (QComboBox* ports = portList()) {
+        connect(ports, &QComboBox::activated, this, [this](int row) {
+            session().settings.portIndex = static_cast<std::uint8_t>(row);
+            refreshPortState();
+        });
+        connect(ports, &QComboBox::currentIndexChanged, this,
+                [this](int row) { showPortDevice(row); });
+    }
+    if (auto* years = controlAs<QComboBox>(kYearList)) {
+        connect(years, &QComboBox::activated, this,
+                [this](int row) { session().edidYearIndex = static_cast<std::uint8_t>(row); });
+    }
+    if (auto* weeks = controlAs<QComboBox>(kWeekList)) {
+        connect(weeks, &QComboBox::activated, this,
+                [this](int row) { session().edidWeek = static_cast<std::uint8_t>(row + 1); });
+    }
+}
+
+// Edit fields and lists carry no text of their own: they are named after their labels, so
+// that screen readers and test tools find them.
+void CPAGE1::nameFieldControls() {
+    const std::array<std::pair<int, const char*>, 6> names = {{
+        {kFilePath, "Select Firmware File (*.hex)"},
+        {kPortList, "Select Com Port"},
+        {kYearList, "Year"},
+        {kWeekList, "Week"},
+        {kSerialText, "SN"},
+        {kDescription, "Firmware description"},
+    }};
+    for (const auto& [id, name] : names) {
+        if (QWidget* widget = control(id)) widget->setAccessibleName(name);
+    }
+}
+
+bool CPAGE1::initialise() {
+    UpdateSession& s = session();
+    s.image.kind = MainFirmwareA;
+    if (auto* path = controlAs<QLineEdit>(kFilePath))
+        path->setText(QString::fromStdString(s.settings.imageFolder + s.settings.imageFileName));
+    fillPortList();
+    if (auto* vcom = controlAs<QCheckBox>(kVcomBox)) vcom->setChecked(s.settings.ethernetVcom != 0);
+    s.resetDisplayIdentity();
+    // An index outside a list leaves it without a selected row; the value stays as it is.
+    if (auto* years = controlAs<QComboBox>(kYearList))
+        years->setCurrentIndex(s.edidYearIndex < years->count() ? s.edidYearIndex : -1);
+    if (auto* weeks = controlAs<QComboBox>(kWeekList)) {
+        const int row = int{s.edidWeek} - 1;
+        weeks->setCurrentIndex(row >= 0 && row < weeks->count() ? row : -1);
+    }
+    loadImage();
+    return true;
+}
+
+void CPAGE1::fillPortList() {
+    QComboBox* ports = portList();
+    if (!ports) return;
+    ports->clear();
+    const PortResolver resolver(context().config.portMap);
+    for (int n = 0; n < kPortRows; ++n) {
+        ports->addItem(QString("COM%1").arg(n));
+        // Where COM numbers are not device names, each row tells which device it opens.
+        if (n > 0 && resolver.naming() == PortNaming::Posix) {
+            const std::string device = resolver.deviceFor(n);
+            ports->setItemData(
+                n, device.empty() ? QString("no device") : QString::fromStdString(device),
+                Qt::ToolTipRole);
+        }
+    }
+    if (resolver.naming() == PortNaming::Posix) {
+        portDevice_ = new QLabel(this);
+        portDevice_->setObjectName("portDevice");
+        portDevice_->setTextFormat(Qt::PlainText);
+        QFont small = font();
+        small.setPointSizeF(font().pointSizeF() * 0.85);
+        portDevice_->setFont(small);
+        const QRect box = ports->geometry();
+        portDevice_->setGeometry(box.left(), box.bottom() + 2, box.width() + 20,
+                                 portDevice_->sizeHint().height());
+        portDevice_->show();
+    }
+    const int row = session().settings.portIndex;
+    ports->setCurrentIndex(row < kPortRows ? row : -1);
+    showPortDevice(ports->currentIndex());
+}
+
+void CPAGE1::showPortDevice(int row) {
+    if (!portDevice_) return;
+    const QString device =
+        row > 0 && portList() ? portList()->itemData(row, Qt::ToolTipRole).toString() : QString();
+    portDevice_->setText(device.isEmpty() ? QString() : "Device: " + device);
+    portDevice_->setAccessibleName(portDevice_->text());
+}
+
+void CPAGE1::setShown(int controlId, bool shown) {
+    if (QWidget* widget = control(controlId)) widget->setVisible(shown);
+}
+
+void CPAGE1::setEdidFieldsVisible(bool visible) {
+    for (const int id : kEdidFields) setShown(id, visible);
+}
+
+void CPAGE1::loadImage() {
+    UpdateSession& s = session();
+    setEdidFieldsVisible(false);
+    const LoadOutcome outcome =
+        tarvel::loadImage(s.settings.imageFolder, s.settings.imageFileName, s.image);
+    if (outcome.ok && isEdid(s.image.kind)) {
+        if (auto* serial = controlAs<QLineEdit>(kSerialText))
+            serial->setText(QString::fromStdString(outcome.serialSuggestion));
+        setEdidFieldsVisible(true);
+        setShown(kHint, false);
+    }
+    setShown(kWillUpdateLine, true);
+    setShown(kDescription, true);
+    if (QWidget* description = control(kDescription))
+        description->setToolTip(QString::fromStdString(outcome.ok ? std::string() : outcome.error));
+    if (outcome.ok) {
+        setControlText(kDescription, QString::fromStdString(outcome.description));
+        refreshPortState();
+        return;
+    }
+    setShown(kHint, false);
+    setControlText(kDescription, kLoadFailedText);
+    if (QPushButton* next = nextButton()) next->setEnabled(false);
+}
+
+void CPAGE1::refreshPortState() {
+    UpdateSession& s = session();
+    s.vcomMode = s.settings.ethernetVcom != 0 ? 1 : 0;
+    QComboBox* ports = portList();
+    int selected = -1;
+    if (ports && ports->count() > 0) {
+        ports->setItemText(0, s.vcomMode ? "Please Select COM Port:" : "AUTO");
+        const int row = s.settings.portIndex;
+        ports->setCurrentIndex(row < ports->count() ? row : -1);
+        if (ports->currentIndex() >= 0) ports->setEditText(ports->currentText());
+        selected = ports->currentIndex();
+    }
+    // An Ethernet VCOM link needs an explicit port; a serial link may leave it to the search.
+    const bool canGoOn = s.vcomMode == 0 || selected != 0;
+    if (QPushButton* next = nextButton()) next->setEnabled(canGoOn);
+    setShown(kHint, canGoOn && !isEdid(s.image.kind));
+}
+
+void CPAGE1::browse() {
+    QFileDialog chooser(this);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setDefaultSuffix("hex");
+    chooser.setNameFilters(imageFileFilters());
+    if (!session().settings.imageFolder.empty())
+        chooser.setDirectory(QString::fromStdString(session().settings.imageFolder));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+    chooseImageFile(chooser.selectedFiles().constFirst());
+}
+
+void CPAGE1::chooseImageFile(const QString& fullPath) {
+    const QString path = QDir::toNativeSeparators(fullPath);
+    const QString name = QFileInfo(fullPath).fileName();
+    // The folder is the path with the file's own name cut off its end, so it keeps its
+    // separator, whatever the folder itself is called.
+    const QString folder = path.left(path.size() - name.size());
+    if (auto* edit = controlAs<QLineEdit>(kFilePath)) edit->setText(path);
+    session().settings.imageFileName = name.toStdString();
+    session().settings.imageFolder = folder.toStdString();
+    loadImage();
+}
+
+void CPAGE1::onNext() {
+    if (auto* serial = controlAs<QLineEdit>(kSerialText))
+        session().edidSerialText = serial->text().toStdString();
+    postCommand(PageCommand::Next);
+}
 
 }  // namespace tarvel

@@ -1,5 +1,10 @@
 #pragma once
+#include <QString>
+
 #include "wizard/wizard_frame.h"
+
+class QComboBox;
+class QLabel;
 
 namespace tarvel {
 
@@ -7,8 +12,35 @@ namespace tarvel {
 // frame, run modally for the whole wizard.
 class CPAGE1 : public WizardFramePage {
     Q_OBJECT
-public:
+  public:
     explicit CPAGE1(WizardContext& context);
+
+    bool initialise() override;
+
+    // Reads and identifies the chosen image and shows the outcome.
+    void loadImage();
+    // Follows the Ethernet VCOM choice: row 0's text, Next and the hint.
+    void refreshPortState();
+    // What a confirmed file choice does: the full path of the chosen file.
+    void chooseImageFile(const QString& fullPath);
+
+    // The file chooser's filter, its entries in the order the chooser lists them.
+    static QStringList imageFileFilters();
+
+  protected:
+    void onNext() override;
+
+  private:
+    void connectBodyControls();
+    void nameFieldControls();
+    void fillPortList();
+    void showPortDevice(int row);
+    void setEdidFieldsVisible(bool visible);
+    void setShown(int controlId, bool shown);
+    void browse();
+
+    QComboBox* portList() const;
+    QLabel* portDevice_ = nullptr;
 };
 
 }  // namespace tarvel

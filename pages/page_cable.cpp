@@ -1,7 +1,53 @@
 #include "pages/page_cable.h"
 
+#include "link/compatibility.h"
+#include "link/discovery.h"
+#include "pages/discovery_box.h"
+#include "pages/engine_setup.h"
+#include "pages/page_texts.h"
+#include "wizard/page_transitions.h"
+
 namespace tarvel {
 
-CPAGE3::CPAGE3(WizardContext& context, QWidget* frame) : WizardPage(context, 142, frame) {}
+namespace {
+constexpr int kTitle = 1036;
+constexpr int kOtherTypeNote = 1040;
+}  // namespace
+
+CPAGE3::CPAGE3(WizardContext& context, QWidget* frame) : WizardPage(context, kCablePageId, frame) {}
+
+bool CPAGE3::initialise() {
+    fillControlTemplate(kTitle, {QString::fromStdString(session().image.modelName)});
+    setControlText(kOtherTypeNote,
+                   QString::fromStdString(pages::otherTypeNote(session().vcomMode)));
+    return true;
+}
+
+void CPAGE3::onNext() {
+    // The buttons stay disabled: the page is left as soon as the search has decided.
+    for (QPushButton* button : {aboutButton(), backButton(), nextButton(), exitButton()}) {
+        if (button) button->setEnabled(false);
+    }
+    searching_ = true;
+    SystemClock clock = pages::makePageClock();
+    SystemPortOpener opener = pages::makePortOpener(context().config);
+    CProcessbox box(session(), opener, clock, this);
+    const int result = box.run();
+    searching_ = false;
+
+    const UpdateSession& s = session();
+    if (result == DiscoveryFound) {
+        const bool compatible =
+            IsDisplayCompatible(s.image.kind, s.image.modelName, s.identityState, s.displayModelId);
+        postCommand(compatible ? PageCommand::Next : PageCommand::Incompatible);
+    } else if (result == DiscoveryNotFound) {
+        postCommand(PageCommand::ConnectNoDisplay);
+    }
+}
+
+// The page cannot go while the search uses it.
+void CPAGE3::onCloseRequested() {
+    if (!searching_) WizardPage::onCloseRequested();
+}
 
 }  // namespace tarvel

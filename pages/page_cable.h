@@ -3,11 +3,19 @@
 
 namespace tarvel {
 
-// Connect the display to this computer; Next looks for it.
+// Connect the display to this computer; Next looks for it and decides where to go.
 class CPAGE3 : public WizardPage {
     Q_OBJECT
-public:
+  public:
     CPAGE3(WizardContext& context, QWidget* frame);
+    bool initialise() override;
+
+  protected:
+    void onNext() override;
+    void onCloseRequested() override;
+
+  private:
+    bool searching_ = false;
 };
 
 }  // namespace tarvel

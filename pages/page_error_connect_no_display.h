@@ -6,7 +6,7 @@ namespace tarvel {
 // Error: no display was found when connecting.
 class CERRPAGE04 : public WizardPage {
     Q_OBJECT
-public:
+  public:
     CERRPAGE04(WizardContext& context, QWidget* frame);
 };
 

@@ -6,7 +6,7 @@ namespace tarvel {
 // Error: the update failed.
 class CERRPAGE03 : public WizardPage {
     Q_OBJECT
-public:
+  public:
     CERRPAGE03(WizardContext& context, QWidget* frame);
 };
 

@@ -6,7 +6,7 @@ namespace tarvel {
 // Error: the display was not found while updating.
 class CERRPAGE01 : public WizardPage {
     Q_OBJECT
-public:
+  public:
     CERRPAGE01(WizardContext& context, QWidget* frame);
 };
 

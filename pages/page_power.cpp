@@ -1,7 +1,22 @@
 #include "pages/page_power.h"
 
+#include "pages/page_texts.h"
+#include "wizard/page_transitions.h"
+
 namespace tarvel {
 
-CPAGE2::CPAGE2(WizardContext& context, QWidget* frame) : WizardPage(context, 141, frame) {}
+namespace {
+constexpr int kTitle = 1077;
+constexpr int kConnectorNote = 1034;
+}  // namespace
+
+CPAGE2::CPAGE2(WizardContext& context, QWidget* frame) : WizardPage(context, kPowerPageId, frame) {}
+
+bool CPAGE2::initialise() {
+    fillControlTemplate(kTitle, {QString::fromStdString(session().image.modelName)});
+    setControlText(kConnectorNote,
+                   QString::fromStdString(pages::connectorNote(session().image.kind)));
+    return true;
+}
 
 }  // namespace tarvel

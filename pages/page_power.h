@@ -3,11 +3,12 @@
 
 namespace tarvel {
 
-// Connect the display to power.
+// Connect the display to power; notes which video input must stay free.
 class CPAGE2 : public WizardPage {
     Q_OBJECT
-public:
+  public:
     CPAGE2(WizardContext& context, QWidget* frame);
+    bool initialise() override;
 };
 
 }  // namespace tarvel

@@ -1,7 +1,29 @@
 #include "pages/page_ready.h"
 
+#include "pages/page_texts.h"
+#include "wizard/page_transitions.h"
+
 namespace tarvel {
 
-CPAGE4::CPAGE4(WizardContext& context, QWidget* frame) : WizardPage(context, 146, frame) {}
+namespace {
+constexpr int kTitle = 1036;
+constexpr int kDisplayLine = 1067;
+constexpr int kWarningLine = 1032;
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+}  // namespace
+
+CPAGE4::CPAGE4(WizardContext& context, QWidget* frame) : WizardPage(context, kReadyPageId, frame) {}
+
+bool CPAGE4::initialise() {
+    const UpdateSession& s = session();
+    fillControlTemplate(kTitle, {text(s.image.modelName)});
+    fillControlTemplate(kDisplayLine,
+                        {text(pages::displayLine(s, pages::DisplayLineStyle::Ready))});
+    fillControlTemplate(kWarningLine, {text(pages::readyWarning(s))});
+    return true;
+}
 
 }  // namespace tarvel

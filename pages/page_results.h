@@ -1,13 +1,23 @@
 #pragma once
+#include <QTimer>
+
 #include "wizard/wizard_page.h"
 
 namespace tarvel {
 
-// The update succeeded.
+// The update succeeded: repeats the image's description and, one second after the page
+// is shown, switches the display on once more.
 class CPAGE6 : public WizardPage {
     Q_OBJECT
-public:
+  public:
     CPAGE6(WizardContext& context, QWidget* frame);
+    bool initialise() override;
+
+  private:
+    void powerOnOnce();
+
+    QTimer powerOnTimer_;
+    bool powerOnRunning_ = false;
 };
 
 }  // namespace tarvel

@@ -1,7 +1,89 @@
 #include "pages/page_updating.h"
 
+#include <QProgressBar>
+
+#include "link/update_worker.h"
+#include "pages/engine_setup.h"
+#include "pages/page_texts.h"
+#include "wizard/page_transitions.h"
+
 namespace tarvel {
 
-CPAGE5::CPAGE5(WizardContext& context, QWidget* frame) : WizardPage(context, 147, frame) {}
+namespace {
+constexpr int kTitle = 1053;
+constexpr int kDisplayLine = 1067;
+constexpr int kStatusLine = 1066;
+constexpr int kProgressBar = 1068;
+constexpr int kProgressMaximum = 100;
+// The result's text stays visible this long before the page changes.
+constexpr Millis kResultShownFor{1000};
+
+bool startOnNewThread(pages::EngineThread& thread, std::function<void()> work) {
+    return thread.start(std::move(work));
+}
+}  // namespace
+
+CPAGE5::CPAGE5(WizardContext& context, QWidget* frame) : CPAGE5(context, frame, startOnNewThread) {}
+
+CPAGE5::CPAGE5(WizardContext& context, QWidget* frame, WorkerStarter starter)
+    : WizardPage(context, kUpdatingPageId, frame),
+      starter_(std::move(starter)),
+      clock_(pages::makePageClock()),
+      opener_(pages::makePortOpener(context.config)) {
+    if (QWidget* status = control(kStatusLine)) status->setAccessibleName("Status");
+    if (QWidget* bar = control(kProgressBar)) bar->setAccessibleName("Update progress");
+    connect(
+        &observer_, &pages::QueuedObserver::status, this,
+        [this](const QString& text) { showStatus(text); }, Qt::QueuedConnection);
+    connect(
+        &observer_, &pages::QueuedObserver::progress, this,
+        [this](int position, int maximum) { showProgress(position, maximum); },
+        Qt::QueuedConnection);
+    commandTimer_.setSingleShot(true);
+}
+
+CPAGE5::~CPAGE5() {
+    worker_.join();
+}
+
+bool CPAGE5::initialise() {
+    const UpdateSession& s = session();
+    fillControlTemplate(kTitle, {QString::fromStdString(s.image.modelName)});
+    fillControlTemplate(
+        kDisplayLine,
+        {QString::fromStdString(pages::displayLine(s, pages::DisplayLineStyle::Updating))});
+    if (auto* bar = controlAs<QProgressBar>(kProgressBar)) {
+        bar->setRange(0, kProgressMaximum);
+        bar->setValue(0);
+    }
+    const bool started = starter_(worker_, [this] {
+        const UpdateResult result = RunUpdate(session(), opener_, clock_, observer_);
+        // The worker's last act; the page handles the result on its own thread.
+        QMetaObject::invokeMethod(
+            this, [this, result] { handleResult(result); }, Qt::QueuedConnection);
+    });
+    if (!started) handleResult(kNoWorkerThread);
+    return true;
+}
+
+void CPAGE5::handleResult(UpdateResult result) {
+    const ResultInfo& info = lookupResult(result);
+    worker_.join();  // it has posted its result and touches nothing more
+    showStatus(QString::fromStdString(std::string(info.statusText)));
+    const auto command = static_cast<PageCommand>(pageCommandFor(info.outcome));
+    commandTimer_.disconnect();
+    connect(&commandTimer_, &QTimer::timeout, this, [this, command] { postCommand(command); });
+    commandTimer_.start(pages::timerIntervalMs(clock_, kResultShownFor));
+}
+
+void CPAGE5::showStatus(const QString& text) {
+    setControlText(kStatusLine, text);
+}
+
+void CPAGE5::showProgress(int position, int maximum) {
+    auto* bar = controlAs<QProgressBar>(kProgressBar);
+    if (!bar || maximum <= 0) return;
+    bar->setValue(std::clamp(position * kProgressMaximum / maximum, 0, kProgressMaximum));
+}
 
 }  // namespace tarvel

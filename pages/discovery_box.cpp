@@ -1,0 +1,57 @@
+#include "pages/discovery_box.h"
+
+#include <QCloseEvent>
+#include <QProgressBar>
+
+#include "link/discovery.h"
+#include "wizard/page_transitions.h"
+
+namespace tarvel {
+
+namespace {
+constexpr int kProgressBar = 1044;
+constexpr Qt::WindowFlags kBoxFlags = Qt::Dialog | Qt::FramelessWindowHint;
+}  // namespace
+
+CProcessbox::CProcessbox(UpdateSession& session, PortOpener& opener, Clock& clock, QWidget* parent)
+    : TemplateDialog(kDiscoveryBoxId, parent, kBoxFlags),
+      session_(session),
+      opener_(opener),
+      clock_(clock) {
+    if (QWidget* bar = control(kProgressBar)) bar->setAccessibleName("Looking for Display");
+    connect(
+        &observer_, &pages::QueuedObserver::progress, this,
+        [this](int position, int maximum) { showProgress(position, maximum); },
+        Qt::QueuedConnection);
+}
+
+CProcessbox::~CProcessbox() {
+    thread_.join();
+}
+
+int CProcessbox::run() {
+    const bool started = thread_.start([this] {
+        const int result = Discovery(session_, opener_, clock_, observer_).run();
+        // The last act of the thread: the box ends on its own thread.
+        QMetaObject::invokeMethod(
+            this, [this, result] { done(result); }, Qt::QueuedConnection);
+    });
+    // Without a thread no port was looked at: no display was found.
+    if (!started) return DiscoveryNotFound;
+    const int result = exec();
+    thread_.join();
+    return result;
+}
+
+void CProcessbox::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void CProcessbox::showProgress(int position, int maximum) {
+    auto* bar = controlAs<QProgressBar>(kProgressBar);
+    if (!bar) return;
+    if (bar->maximum() != maximum) bar->setRange(0, maximum);
+    bar->setValue(position);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,26 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <string>
+
+#include "link/observer.h"
+
+namespace tarvel::pages {
+
+// Carries the engine's reports from the thread that runs it to the user-interface thread.
+// Each report becomes a signal; receivers connect with a queued connection, so widgets
+// are only ever touched by their own thread and the engine never waits for the screen.
+class QueuedObserver final : public QObject, public EngineObserver {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    void onStatus(const std::string& text) override { emit status(QString::fromStdString(text)); }
+    void onProgress(int position, int maximum) override { emit progress(position, maximum); }
+
+  signals:
+    void status(const QString& text);
+    void progress(int position, int maximum);
+};
+
+}  // namespace tarvel::pages

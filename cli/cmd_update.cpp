@@ -46,7 +46,8 @@ int exitStatusFor(UpdateResult result) {
 }
 
 // Loads and checks the image into the session; an empty message means it is usable.
-std::string prepareImage(const UpdateOptions& options, UpdateSession& session) {
+std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
+                         std::FILE* human) {
     const std::filesystem::path path(options.file);
     std::string folder = path.parent_path().string();
     if (!folder.empty()) folder += '/';
@@ -61,13 +62,13 @@ std::string prepareImage(const UpdateOptions& options, UpdateSession& session) {
     session.edidWeek = static_cast<std::uint8_t>(options.week.value_or(stamp.week));
     session.edidSerialText =
         options.serial.value_or(load.hasSerialSuggestion ? load.serialSuggestion : "");
-    std::fprintf(stderr, "%s\n", load.description.c_str());
+    std::fprintf(human, "%s\n", load.description.c_str());
     return {};
 }
 
 RunEnd runChain(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
                 RunLink& link, ProgressPrinter& printer, std::FILE* human) {
-    if (std::string problem = prepareImage(options, session); !problem.empty())
+    if (std::string problem = prepareImage(options, session, human); !problem.empty())
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt};
 
     std::fprintf(human, "Looking for Display...\n");

@@ -94,6 +94,7 @@ void TraceLog::writeText(std::ostream& out) const {
     std::lock_guard lock(mutex_);
     if (events_.empty()) return;
     const auto start = events_.front().at;
+    out << "# milliseconds since the first event, port, event, bytes (hexadecimal)\n";
     for (const TraceEvent& e : events_) {
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(e.at - start).count();
         char stamp[32];

@@ -1,5 +1,6 @@
 #include "wizard/dialog_fonts.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtMath>
@@ -13,7 +14,15 @@ double logicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
+
+// Whole pixels, given as the equivalent point size: some styles scale a font by its point
+// size, which a font set by pixels does not have.
+void setWholePixels(QFont& font, int pixels) {
+    font.setPointSizeF(qMax(1, pixels) * 72.0 / logicalDpi());
+}
 }  // namespace
+
+int pixelSizeOf(const QFont& font) { return QFontInfo(font).pixelSize(); }
 
 QFont arialFont() {
     QFont font;
@@ -25,14 +34,14 @@ QFont arialFont() {
 QFont dialogFont(const DialogFontSpec& spec) {
     QFont font = arialFont();
     if (spec.face != QLatin1String("Arial")) font.setFamilies({spec.face, QStringLiteral("Liberation Sans")});
-    font.setPixelSize(qMax(1, qRound(spec.points * logicalDpi() / 72.0)));
+    setWholePixels(font, qRound(spec.points * logicalDpi() / 72.0));
     font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
     return font;
 }
 
 QFont cellHeightFont(int cellHeight, bool bold) {
     QFont font = arialFont();
-    font.setPixelSize(qMax(1, qRound(cellHeight * kArialEmPerCell)));
+    setWholePixels(font, qRound(cellHeight * kArialEmPerCell));
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     return font;
 }

@@ -15,5 +15,7 @@ QFont dialogFont(const DialogFontSpec& spec);
 // specifies its title and label fonts. Qt sizes fonts by the em, which for Arial is
 // 2048 / 2288 of the cell: cell 10, 16, 24 -> 9, 14, 21 pixels.
 QFont cellHeightFont(int cellHeight, bool bold);
+// The pixel size a font is drawn at.
+int pixelSizeOf(const QFont& font);
 
 }  // namespace tarvel

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "tests/gui/support/wizard_harness.h"
+#include "wizard/dialog_fonts.h"
 #include "wizard/chrome_colours.h"
 #include "wizard/chrome_resources.h"
 #include "wizard/chrome_table.h"
@@ -67,7 +68,7 @@ private slots:
             QCOMPARE(textColour(label), expected);
             const bool bold = contains(row.boldIds, label->property("controlId").toInt());
             QCOMPARE(label->font().bold(), bold || page->font().bold());
-            QCOMPARE(label->font().pixelSize(), bold ? 9 : 13);
+            QCOMPARE(tarvel::pixelSizeOf(label->font()), bold ? 9 : 13);
 
             auto* bullet = page->findChild<QLabel*>(QStringLiteral("bullet%1").arg(step + 1));
             if (state == StepState::Pending) {
@@ -78,7 +79,7 @@ private slots:
             }
         }
         QWidget* title = page->control(row.titleId);
-        QCOMPARE(title->font().pixelSize(), 21);
+        QCOMPARE(tarvel::pixelSizeOf(title->font()), 21);
         QVERIFY(title->font().bold());
     }
 
@@ -91,7 +92,7 @@ private slots:
             QCOMPARE(textColour(updateFailed->control(id)), QColor(232, 6, 72));
         // Step 6: drawn as pending, bold label, its after-failure bullet held hidden.
         QCOMPARE(textColour(updateFailed->control(1030)), defaultText());
-        QCOMPARE(updateFailed->control(1030)->font().pixelSize(), 9);
+        QCOMPARE(tarvel::pixelSizeOf(updateFailed->control(1030)->font()), 9);
         auto* hiddenBullet = updateFailed->findChild<QLabel*>("bullet6");
         QVERIFY(hiddenBullet && hiddenBullet->isHidden());
         QCOMPARE(hiddenBullet->property("bitmap").toInt(), 153);
@@ -107,9 +108,9 @@ private slots:
 
         // The ready page's title also holds the bold label font, yet shows the title font.
         const auto ready = plainPage(wizard, 146);
-        QCOMPARE(ready->control(1036)->font().pixelSize(), 21);
+        QCOMPARE(tarvel::pixelSizeOf(ready->control(1036)->font()), 21);
         QCOMPARE(textColour(ready->control(1032)), QColor(232, 6, 72));
-        QCOMPARE(ready->control(1067)->font().pixelSize(), 9);
+        QCOMPARE(tarvel::pixelSizeOf(ready->control(1067)->font()), 9);
     }
 
     void pageOneHasItsOwnLook() {
@@ -117,10 +118,10 @@ private slots:
         tarvel::WizardFramePage& frame = wizard.showFrame();
         QCOMPARE(textColour(frame.control(1025)), QColor(115, 186, 0));
         for (const int id : {1025, 1031, 1032, 1063}) {
-            QCOMPARE(frame.control(id)->font().pixelSize(), 14);
+            QCOMPARE(tarvel::pixelSizeOf(frame.control(id)->font()), 14);
             QVERIFY(frame.control(id)->font().bold());
         }
-        QCOMPARE(frame.control(1053)->font().pixelSize(), 21);
+        QCOMPARE(tarvel::pixelSizeOf(frame.control(1053)->font()), 21);
         QCOMPARE(frame.control(1002)->palette().color(QPalette::Base), QColor(Qt::white));
         QCOMPARE(frame.control(1048)->palette().color(QPalette::Base), QColor(Qt::white));
         // System dialog colours elsewhere.

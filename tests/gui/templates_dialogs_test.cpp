@@ -140,7 +140,7 @@ private slots:
     void fontsAreArialSizedByTheirCell() {
         const QString family = QFontInfo(tarvel::arialFont()).family();
         QVERIFY2(family == "Arial" || family == "Liberation Sans", qPrintable(family));
-        QCOMPARE(tarvel::dialogFont({}).pixelSize(), 13);
+        QCOMPARE(tarvel::pixelSizeOf(tarvel::dialogFont({})), 13);
         for (const int cell : {10, 16, 24}) {
             const QFontMetrics metrics(tarvel::cellHeightFont(cell, true));
             QVERIFY2(qAbs(metrics.height() - cell) <= 1, qPrintable(QString::number(cell)));

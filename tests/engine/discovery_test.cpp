@@ -67,7 +67,28 @@ TEST(Discovery, DisplayInItsLoaderIsFoundWithoutControlFrames) {
     EXPECT_EQ(rig.session.identityState, 0);
     EXPECT_EQ(rig.session.longSyncAnswer, 1);
     EXPECT_EQ(rig.session.displayModelId, "MD-XC70KKQ");
+    EXPECT_EQ(rig.countWrites(loader::identify()), 1u);
+    EXPECT_EQ(rig.countWrites(loader::restart()), 0u);
     for (const Bytes& w : rig.writes()) EXPECT_FALSE(isControlFrame(w));
+}
+
+// A loader that does not acknowledge the identify frame is found by its answer to the
+// restart frame; for MainFirmwareB images discovery then gives the restart 10 s.
+TEST(Discovery, LoaderFoundThroughTheRestartFrame) {
+    DisplayRig rig(nlohmann::json{{"start", "loader"},
+                                  {"faults", {{{"frame", "identify"}, {"action", "ignore"}}}}});
+    ASSERT_TRUE(rig.started()) << rig.sim().startError();
+    rig.session.image.kind = MainFirmwareB;
+    const auto started = rig.clock.now();
+    EXPECT_EQ(rig.discover(), DiscoveryFound);
+    const double tookMs =
+        std::chrono::duration<double, std::milli>(rig.clock.now() - started).count() /
+        rig.clock.scale();
+    EXPECT_EQ(rig.session.identityState, 0);
+    EXPECT_EQ(rig.session.longSyncAnswer, 1);
+    EXPECT_EQ(rig.countWrites(loader::identify()), 1u);
+    EXPECT_EQ(rig.countWrites(loader::restart()), 1u);
+    EXPECT_GE(tookMs, 10000.0);
 }
 
 TEST(Discovery, MissingModelNameStillFindsTheDisplay) {

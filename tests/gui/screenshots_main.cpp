@@ -25,6 +25,9 @@ void fillRepresentativeSession(tarvel::UpdateSession& session) {
     session.image.fileName = "XY-100_V123.hex";
     session.settings.imageFolder = "/home/tech/firmware/";
     session.settings.imageFileName = "XY-100_V123.hex";
+}
+
+void fillDisplayIdentity(tarvel::UpdateSession& session) {
     session.identityState = 1;
     session.displayModelId = "XY-100 LX";
     session.portName = "/dev/ttyUSB0";
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
     tarvel::test::WizardHarness harness(tarvel::test::PageSet::Real);
     fillRepresentativeSession(harness.session);
     tarvel::WizardFramePage& page1 = harness.showFrame();
+    // After page 1, which resets the display's identity when it starts.
+    fillDisplayIdentity(harness.session);
     bool ok = save(take(page1, fromScreen), folder, "page_138");
     for (const int id : tarvel::kPageSlotIds) {
         tarvel::WizardPage* page = page1.getPage(id);

@@ -22,10 +22,22 @@ void registerPlainPages(PageRegistry& registry, int& pagesMade) {
     }
 }
 
+// The offscreen platform cannot raise windows and says so at every page move.
+QtMessageHandler forwardMessage = nullptr;
+void dropRaiseNotices(QtMsgType type, const QMessageLogContext& where, const QString& text) {
+    if (text == QLatin1String("This plugin does not support raise()")) return;
+    if (forwardMessage) forwardMessage(type, where, text);
+}
+
 }  // namespace
 
 WizardHarness::WizardHarness(PageSet pages)
     : context{session, config, browser, registry}, pageSet(pages) {
+    static const bool installed = [] {
+        forwardMessage = qInstallMessageHandler(dropRaiseNotices);
+        return true;
+    }();
+    (void)installed;
     if (pages == PageSet::Real) {
         registerPages(registry);
     } else {

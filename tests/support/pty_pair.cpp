@@ -113,6 +113,13 @@ void PtyPair::setHostBaudRate(std::uint32_t baud) {
     ::tcsetattr(slave_, TCSANOW, &tio);
 }
 
+void PtyPair::makeHostRaw() {
+    termios tio{};
+    if (::tcgetattr(slave_, &tio) != 0) return;
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave_, TCSANOW, &tio);
+}
+
 void PtyPair::closeMaster() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;

@@ -34,6 +34,10 @@ class PtyPair {
     // Sets the line to a known speed, so a test can see whether the host changed it.
     void setHostBaudRate(std::uint32_t baud);
 
+    // Raw mode for the host's side, for tests that put bytes on the line before the host
+    // opens it (in the default cooked mode they would wait for a line end).
+    void makeHostRaw();
+
     // The display goes away: the host's next read sees a hang-up.
     void closeMaster();
 

@@ -6,6 +6,13 @@
 #include <cstring>
 #include <span>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TARVEL_HEX_SSE2 1
+#else
+#define TARVEL_HEX_SSE2 0
+#endif
+
 namespace tarvel {
 namespace {
 
@@ -19,6 +26,9 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
 }();
 
 int hexValue(int c) { return kHexValues[static_cast<std::size_t>(c)]; }
+
+// The byte two characters give, or a negative value when they are not a byte.
+int pairValue(const std::uint8_t* chars) { return hexValue(chars[0]) * 16 | hexValue(chars[1]); }
 
 // Reads two characters as a byte: the value, -1 for a non-digit, -2 at the end.
 int readByte(ByteReader& in) {
@@ -76,11 +86,47 @@ int decodeEight(const std::uint8_t* chars, std::uint8_t* bytes) {
     return static_cast<int>((pairs * 0x0001000100010001u) >> 48);
 }
 
+#if TARVEL_HEX_SSE2
+// Decodes 32 characters into 16 bytes with SSE2; returns their sum, or -1 when a
+// character is not a digit.
+int decodeThirtyTwo(const std::uint8_t* chars, std::uint8_t* bytes) {
+    auto nibbles = [](__m128i c, __m128i& bad) {
+        __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+        __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)),
+                                       _mm_cmplt_epi8(c, _mm_set1_epi8('F' + 1)));
+        bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(digit, letter), _mm_set1_epi8(-1)));
+        return _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)),
+                            _mm_and_si128(letter, _mm_set1_epi8(9)));
+    };
+    // Each 16-bit lane holds the high digit in its low byte and the low digit above it.
+    auto pairs = [](__m128i n) {
+        __m128i high = _mm_slli_epi16(_mm_and_si128(n, _mm_set1_epi16(0x00FF)), 4);
+        return _mm_or_si128(high, _mm_srli_epi16(n, 8));
+    };
+    __m128i bad = _mm_setzero_si128();
+    __m128i first = nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars)), bad);
+    __m128i second = nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 16)), bad);
+    if (_mm_movemask_epi8(bad) != 0) return -1;
+    __m128i result = _mm_packus_epi16(pairs(first), pairs(second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), result);
+    __m128i sums = _mm_sad_epu8(result, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+}
+#endif
+
 // Decodes byte pairs from characters; returns the sum of the bytes, or -1 when a pair
 // is not a byte. The sum stays in a local: `bytes` may alias anything.
 int decodePairs(const std::uint8_t* chars, std::size_t length, std::uint8_t* bytes) {
     std::size_t i = 0;
     int sum = 0;
+#if TARVEL_HEX_SSE2
+    for (; i + 16 <= length; i += 16) {
+        int sixteen = decodeThirtyTwo(chars + 2 * i, bytes + i);
+        if (sixteen < 0) return -1;
+        sum += sixteen;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 4 <= length; i += 4) {
             int four = decodeEight(chars + 2 * i, bytes + i);
@@ -148,11 +194,16 @@ HexStatus decodeHexRecord(ByteReader& in, HexRecord& out) {
         // The whole record is in the buffer: the data goes straight to `out`.
         const std::uint8_t* chars = buffered.data();
         std::size_t dataChars = 2 * static_cast<std::size_t>(count);
-        int head = decodePairs(chars, 3, bytes.data());
+        int high = pairValue(chars);
+        int low = pairValue(chars + 2);
+        int type = pairValue(chars + 4);
         int data = decodePairs(chars + 6, static_cast<std::size_t>(count), out.data.data());
-        int check = decodePairs(chars + 6 + dataChars, 1, bytes.data() + 3);
-        digitsOk = (head | data | check) >= 0;
-        sum += static_cast<unsigned>(head + data + check);
+        int check = pairValue(chars + 6 + dataChars);
+        digitsOk = (high | low | type | data | check) >= 0;
+        sum += static_cast<unsigned>(high + low + type + data + check);
+        bytes[0] = static_cast<std::uint8_t>(high);
+        bytes[1] = static_cast<std::uint8_t>(low);
+        bytes[2] = static_cast<std::uint8_t>(type);
         in.skip(2 * length);
         if (!digitsOk) return HexStatus::BadDigits;
     } else {

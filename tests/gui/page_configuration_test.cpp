@@ -1,0 +1,279 @@
+// Page 1 on real widgets: the image load and its presentation, the port list and the
+// Ethernet VCOM rule, the EDID fields, the file chooser and Next.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <array>
+
+#include "image/image_kind.h"
+#include "image/load_image.h"
+#include "pages/page1.h"
+#include "tests/gui/support/wizard_harness.h"
+#include "wizard/page_transitions.h"
+#include "wizard/wizard_frame.h"
+
+using namespace tarvel;
+using tarvel::test::PageSet;
+using tarvel::test::WizardHarness;
+
+namespace {
+
+const std::string kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
+const QString kLoadFailed = "File not found or Firmware Hex file format error!";
+constexpr std::array<int, 7> kEdidFields = {1040, 1036, 1049, 1038, 1050, 1039, 1013};
+
+struct Page1Fixture {
+    explicit Page1Fixture(const std::string& sample = {}, std::uint8_t portIndex = 0,
+                          int ethernetVcom = 0) {
+        if (!sample.empty()) {
+            harness.session.settings.imageFolder = kSamples;
+            harness.session.settings.imageFileName = sample;
+        }
+        harness.session.settings.portIndex = portIndex;
+        harness.session.settings.ethernetVcom = ethernetVcom;
+        page = static_cast<CPAGE1*>(&harness.showFrame());
+    }
+    QWidget* control(int id) const { return page->control(id); }
+    QComboBox* list(int id) const { return page->controlAs<QComboBox>(id); }
+    bool shown(int id) const { return control(id) && control(id)->isVisible(); }
+    bool edidFieldsShown() const {
+        for (int id : kEdidFields)
+            if (!shown(id)) return false;
+        return true;
+    }
+    bool edidFieldsHidden() const {
+        for (int id : kEdidFields)
+            if (shown(id)) return false;
+        return true;
+    }
+    // Picks a row the way a user does with the keyboard: from the row above, Down.
+    void pickRow(int listId, int row) {
+        QComboBox* box = list(listId);
+        box->setCurrentIndex(row - 1);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+
+    WizardHarness harness{PageSet::Real};
+    CPAGE1* page = nullptr;
+};
+
+}  // namespace
+
+class PageConfigurationTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void firstRunShowsTheLoadErrorAndLeavesRowZeroAlone() {
+        Page1Fixture f;
+        QVERIFY(f.shown(1033));
+        QVERIFY(f.shown(1063));
+        QCOMPARE(f.page->controlText(1063), kLoadFailed);
+        QVERIFY(!f.page->nextButton()->isEnabled());
+        QVERIFY(!f.shown(1035));
+        QVERIFY(f.edidFieldsHidden());
+        QCOMPARE(f.list(1048)->count(), 128);
+        QCOMPARE(f.list(1048)->itemText(0), QString("COM0"));
+        QCOMPARE(f.list(1048)->itemText(127), QString("COM127"));
+        QCOMPARE(f.harness.session.image.kind, std::uint8_t{MainFirmwareA});
+        QCOMPARE(f.harness.session.portName, std::string("COM4"));
+        QCOMPARE(f.harness.session.identityState, std::uint8_t{2});
+    }
+
+    void portStateAtStart_data() {
+        QTest::addColumn<int>("vcom");
+        QTest::addColumn<int>("portIndex");
+        QTest::addColumn<QString>("rowZero");
+        QTest::addColumn<bool>("nextEnabled");
+        QTest::addColumn<int>("selectedRow");
+        QTest::newRow("serial, automatic search") << 0 << 0 << "AUTO" << true << 0;
+        QTest::newRow("serial, COM3") << 0 << 3 << "AUTO" << true << 3;
+        QTest::newRow("VCOM, no port chosen") << 1 << 0 << "Please Select COM Port:" << false << 0;
+        QTest::newRow("VCOM, COM3") << 1 << 3 << "Please Select COM Port:" << true << 3;
+        QTest::newRow("VCOM, stored row out of range")
+            << 1 << 200 << "Please Select COM Port:" << true << -1;
+    }
+    void portStateAtStart() {
+        QFETCH(int, vcom);
+        QFETCH(int, portIndex);
+        QFETCH(QString, rowZero);
+        QFETCH(bool, nextEnabled);
+        QFETCH(int, selectedRow);
+        Page1Fixture f("TVL5500_V105.hex", static_cast<std::uint8_t>(portIndex), vcom);
+        QCOMPARE(f.list(1048)->itemText(0), rowZero);
+        QCOMPARE(f.list(1048)->currentIndex(), selectedRow);
+        QCOMPARE(f.page->nextButton()->isEnabled(), nextEnabled);
+        QCOMPARE(f.shown(1035), nextEnabled);
+        QCOMPARE(f.harness.session.vcomMode, std::uint8_t(vcom));
+    }
+
+    void vcomNeedsAnExplicitPort() {
+        Page1Fixture f("TVL5500_V105.hex");
+        QTest::mouseClick(f.page->controlAs<QCheckBox>(1011), Qt::LeftButton);
+        QCOMPARE(f.harness.session.settings.ethernetVcom, 1);
+        QCOMPARE(f.list(1048)->itemText(0), QString("Please Select COM Port:"));
+        QVERIFY(!f.page->nextButton()->isEnabled());
+        QVERIFY(!f.shown(1035));
+
+        f.pickRow(1048, 3);
+        QCOMPARE(f.harness.session.settings.portIndex, std::uint8_t{3});
+        QVERIFY(f.page->nextButton()->isEnabled());
+        QVERIFY(f.shown(1035));
+        QCOMPARE(f.page->controlText(1035), QString("Click Next to continue."));
+
+        QTest::mouseClick(f.page->controlAs<QCheckBox>(1011), Qt::LeftButton);
+        QCOMPARE(f.harness.session.vcomMode, std::uint8_t{0});
+        QCOMPARE(f.list(1048)->itemText(0), QString("AUTO"));
+    }
+
+    void edidDumpShowsItsFieldsAndFirmwareHidesThem() {
+        Page1Fixture f("TVL5500_VGA.ddc");
+        QVERIFY(f.edidFieldsShown());
+        QVERIFY(!f.shown(1035));
+        QVERIFY(f.page->nextButton()->isEnabled());
+        QCOMPARE(f.page->controlAs<QLineEdit>(1013)->text(), QString("TVL5500A00001"));
+        QVERIFY(f.page->controlText(1063).startsWith("- Model Name: TVL-5500 (VGA EDID)\n"));
+
+        f.page->chooseImageFile(QString::fromStdString(kSamples + "TVL5500_V105.hex"));
+        QVERIFY(f.edidFieldsHidden());
+        QVERIFY(f.shown(1035));
+        QVERIFY(f.page->controlText(1063).startsWith("- Model Name: TVL-5500\n"));
+    }
+
+    void descriptionIsTheLoadersText_data() {
+        QTest::addColumn<QString>("sample");
+        QTest::newRow("main firmware") << "TVL5500_V105.hex";
+        QTest::newRow("sub-micro") << "TQR_V012.hex";
+        QTest::newRow("EDID") << "TVL5500_VGA.ddc";
+    }
+    void descriptionIsTheLoadersText() {
+        QFETCH(QString, sample);
+        Page1Fixture f(sample.toStdString());
+        FirmwareImage image;
+        const LoadOutcome outcome = loadImage(kSamples, sample.toStdString(), image);
+        QVERIFY(outcome.ok);
+        QCOMPARE(f.page->controlText(1063), QString::fromStdString(outcome.description));
+    }
+
+    void yearAndWeekRowsSetTheEdidDate() {
+        WizardHarness harness(PageSet::Real);
+        harness.session.edidYearIndex = 16;  // 2026: beyond the list's rows
+        harness.session.edidWeek = 49;
+        harness.session.settings.imageFolder = kSamples;
+        harness.session.settings.imageFileName = "TVL5500_VGA.ddc";
+        auto& page = static_cast<CPAGE1&>(harness.showFrame());
+        auto* years = page.controlAs<QComboBox>(1049);
+        auto* weeks = page.controlAs<QComboBox>(1050);
+        QCOMPARE(years->currentIndex(), -1);
+        QCOMPARE(harness.session.edidYearIndex, std::uint8_t{16});
+        QCOMPARE(weeks->currentText(), QString("49"));
+
+        years->setCurrentIndex(2);
+        years->setFocus();
+        QTest::keyClick(years, Qt::Key_Down);
+        QCOMPARE(years->currentText(), QString("2013"));
+        QCOMPARE(harness.session.edidYearIndex, std::uint8_t{3});
+
+        weeks->setCurrentIndex(1);
+        weeks->setFocus();
+        QTest::keyClick(weeks, Qt::Key_Up);
+        QCOMPARE(weeks->currentText(), QString("1"));
+        QCOMPARE(harness.session.edidWeek, std::uint8_t{1});
+    }
+
+    void nextTakesTheSerialTextAlsoForFirmware() {
+        Page1Fixture f("TVL5500_V105.hex");
+        auto* serial = f.page->controlAs<QLineEdit>(1013);
+        QVERIFY(!serial->isVisible());
+        serial->setText("HIDDEN-SN");
+        QTest::mouseClick(f.page->nextButton(), Qt::LeftButton);
+        tarvel::test::settle();
+        QCOMPARE(f.harness.session.edidSerialText, std::string("HIDDEN-SN"));
+        QCOMPARE(f.harness.current()->dialogId(), kPowerPageId);
+    }
+
+    void chosenFileSplitsIntoFolderAndName() {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/a.hex.old/";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(QString::fromStdString(kSamples + "TQR_V012.hex"), folder + "a.hex"));
+        Page1Fixture f;
+        f.page->chooseImageFile(folder + "a.hex");
+        QCOMPARE(f.harness.session.settings.imageFileName, std::string("a.hex"));
+        QCOMPARE(QString::fromStdString(f.harness.session.settings.imageFolder), folder);
+        QCOMPARE(f.page->controlAs<QLineEdit>(1002)->text(), folder + "a.hex");
+        QCOMPARE(f.harness.session.image.kind, std::uint8_t{SubMicroTqr});
+        QVERIFY(f.page->nextButton()->isEnabled());
+    }
+
+    void browseOffersTheImageFiltersAndLoadsTheChoice() {
+        Page1Fixture f;
+        QStringList filters;
+        QString suffix;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(chooser);
+            filters = chooser->nameFilters();
+            suffix = chooser->defaultSuffix();
+            mode = chooser->fileMode();
+            chooser->selectFile(QString::fromStdString(kSamples + "TVL5500_V105.hex"));
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
+        QCOMPARE(filters, CPAGE1::imageFileFilters());
+        QCOMPARE(filters,
+                 (QStringList{"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*.*)"}));
+        QCOMPARE(suffix, QString("hex"));
+        QCOMPARE(mode, QFileDialog::ExistingFile);
+        QCOMPARE(f.harness.session.settings.imageFileName, std::string("TVL5500_V105.hex"));
+        QVERIFY(f.page->nextButton()->isEnabled());
+    }
+
+    void cancelledChooserChangesNothing() {
+        Page1Fixture f("TQR_V012.hex");
+        QTimer::singleShot(0, [] {
+            if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                chooser->reject();
+        });
+        QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
+        QCOMPARE(f.harness.session.settings.imageFileName, std::string("TQR_V012.hex"));
+        QCOMPARE(f.harness.session.image.kind, std::uint8_t{SubMicroTqr});
+    }
+
+    void portRowsTellTheirDevice() {
+        WizardHarness harness(PageSet::Real);
+        harness.config.portMap[5] = "/tmp/simulated-display";
+        harness.session.settings.portIndex = 5;
+        auto& page = static_cast<CPAGE1&>(harness.showFrame());
+        auto* ports = page.controlAs<QComboBox>(1048);
+        QCOMPARE(ports->itemData(5, Qt::ToolTipRole).toString(), QString("/tmp/simulated-display"));
+        QCOMPARE(ports->itemData(1, Qt::ToolTipRole).toString(), QString("/dev/ttyS0"));
+        QCOMPARE(ports->itemData(100, Qt::ToolTipRole).toString(), QString("no device"));
+        auto* device = page.findChild<QLabel*>("portDevice");
+        QVERIFY(device);
+        QCOMPARE(device->text(), QString("Device: /tmp/simulated-display"));
+        QCOMPARE(ports->currentIndex(), 5);  // the row still is the port number
+    }
+
+    void fieldsAreNamedForAssistiveTools() {
+        Page1Fixture f("TVL5500_VGA.ddc");
+        const std::pair<int, QString> names[] = {{1002, "Select Firmware File (*.hex)"},
+                                                 {1048, "Select Com Port"},
+                                                 {1049, "Year"},
+                                                 {1050, "Week"},
+                                                 {1013, "SN"},
+                                                 {3, "Next>"},
+                                                 {1011, "Ethernet VCOM"}};
+        for (const auto& [id, name] : names) QCOMPARE(f.control(id)->accessibleName(), name);
+    }
+};
+
+QTEST_MAIN(PageConfigurationTest)
+#include "page_configuration_test.moc"

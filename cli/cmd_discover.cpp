@@ -37,8 +37,10 @@ int runDiscover(const DiscoverOptions& options) {
 
     const bool denied = reportPortFailures(discovery.openFailures(), stderr);
     int status = found ? ExitSuccess : denied ? ExitPortAccessDenied : ExitNoDisplay;
-    if (found) printIdentity(session, choice, human);
-    else std::fprintf(human, "No display found\n");
+    if (found)
+        printIdentity(session, choice, human);
+    else
+        std::fprintf(human, "No display found\n");
     if (options.json) {
         nlohmann::json j = found ? identityJson(session, choice) : nlohmann::json::object();
         j["found"] = found;

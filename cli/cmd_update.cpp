@@ -46,8 +46,7 @@ int exitStatusFor(UpdateResult result) {
 }
 
 // Loads and checks the image into the session; an empty message means it is usable.
-std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
-                         std::FILE* human) {
+std::string prepareImage(const UpdateOptions& options, UpdateSession& session, std::FILE* human) {
     const std::filesystem::path path(options.file);
     std::string folder = path.parent_path().string();
     if (!folder.empty()) folder += '/';
@@ -80,8 +79,8 @@ RunEnd runChain(const UpdateOptions& options, UpdateSession& session, const Port
         return {denied ? ExitPortAccessDenied : ExitNoDisplay, "No display found", std::nullopt};
     }
     printIdentity(session, choice, human);
-    if (!IsDisplayCompatible(session.image.kind, session.image.modelName,
-                             session.identityState, session.displayModelId) &&
+    if (!IsDisplayCompatible(session.image.kind, session.image.modelName, session.identityState,
+                             session.displayModelId) &&
         !options.ignoreModel)
         return {ExitIncompatible,
                 "the display (" + session.displayModelId + ") is not compatible with this " +
@@ -112,7 +111,8 @@ void printJson(const RunEnd& end, const UpdateSession& session, const PortChoice
         j["success"] = false;
     }
     if (session.identityState != 2) j["display"] = identityJson(session, choice);
-    j["image"] = {{"kind", session.image.kind}, {"model", session.image.modelName},
+    j["image"] = {{"kind", session.image.kind},
+                  {"model", session.image.modelName},
                   {"version", session.image.version}};
     std::cout << j.dump(2) << std::endl;
 }

@@ -5,13 +5,13 @@ namespace tarvel::cli {
 // The exit statuses of tarvel-flash discover and update, one per outcome.
 enum ExitStatus : int {
     ExitSuccess = 0,
-    ExitUnusableImage = 1,      // the image cannot be read or identified; no port touched
-    ExitUsage = 2,              // bad command line
-    ExitNoDisplay = 3,          // no display answered on the port(s) searched
-    ExitIncompatible = 4,       // the display's model does not match the image
-    ExitUpdateFailed = 5,       // the display stopped answering or refused the update
-    ExitOpenFileFailed = 6,     // the image file failed while the update read it
-    ExitPortAccessDenied = 7,   // a port exists but this user may not open it
+    ExitUnusableImage = 1,     // the image cannot be read or identified; no port touched
+    ExitUsage = 2,             // bad command line
+    ExitNoDisplay = 3,         // no display answered on the port(s) searched
+    ExitIncompatible = 4,      // the display's model does not match the image
+    ExitUpdateFailed = 5,      // the display stopped answering or refused the update
+    ExitOpenFileFailed = 6,    // the image file failed while the update read it
+    ExitPortAccessDenied = 7,  // a port exists but this user may not open it
 };
 
 inline constexpr const char* kExitStatusHelp =

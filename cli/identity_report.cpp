@@ -4,7 +4,9 @@
 
 namespace tarvel::cli {
 namespace {
-const char* styleName(std::uint8_t style) { return style == PowStyle ? "POW" : "PON"; }
+const char* styleName(std::uint8_t style) {
+    return style == PowStyle ? "POW" : "PON";
+}
 }  // namespace
 
 void printIdentity(const UpdateSession& session, const PortChoice& choice, std::FILE* out) {

@@ -10,9 +10,10 @@ void addLinkOptions(CLI::App& command, LinkOptions& options) {
                        "COM1..COM127)");
     command.add_flag("--vcom", options.vcom,
                      "the port is the display's Ethernet virtual COM port (longer timeouts)");
-    command.add_option("--baud-index", options.baudIndex,
-                       "configured rate: 0 115200, 1 38400, 2 19200, 3 9600 (discovery sets "
-                       "2, as the wizard does)")
+    command
+        .add_option("--baud-index", options.baudIndex,
+                    "configured rate: 0 115200, 1 38400, 2 19200, 3 9600 (discovery sets "
+                    "2, as the wizard does)")
         ->check(CLI::Range(0, 255));
     command.add_option("--trace", options.traceFile,
                        "write every frame sent and received, with timestamps, to this file");
@@ -22,7 +23,8 @@ void addLinkOptions(CLI::App& command, LinkOptions& options) {
 }
 
 RunLink::RunLink(const LinkOptions& options, const PortChoice& choice)
-    : traceFile_(options.traceFile), system_(PortResolver(choice.overrides)),
+    : traceFile_(options.traceFile),
+      system_(PortResolver(choice.overrides)),
       clock_(options.timeScale) {
     if (!traceFile_.empty()) traced_ = std::make_unique<TracingPortOpener>(system_, log_);
 }

@@ -29,14 +29,14 @@ void addLinkOptions(CLI::App& command, LinkOptions& options);
 
 // The port opener of a run, with its trace when asked for.
 class RunLink {
-public:
+  public:
     RunLink(const LinkOptions& options, const PortChoice& choice);
     PortOpener& opener() { return traced_ ? static_cast<PortOpener&>(*traced_) : system_; }
     Clock& clock() { return clock_; }
     // Writes the trace file, if one was asked for; false when it cannot be written.
     bool writeTrace() const;
 
-private:
+  private:
     std::string traceFile_;
     SystemPortOpener system_;
     SystemClock clock_;
@@ -45,8 +45,7 @@ private:
 };
 
 // Fills the session's link settings from the options.
-void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,
-                      UpdateSession& session);
+void applyLinkOptions(const LinkOptions& options, const PortChoice& choice, UpdateSession& session);
 
 // Prints why ports that exist could not be opened, with the way to get access when
 // permissions were the cause; returns true when they were.

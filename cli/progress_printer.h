@@ -9,7 +9,7 @@ namespace tarvel::cli {
 // Shows the engine's status texts and progress: a redrawn bar on a terminal, plain
 // lines (every tenth of the way) otherwise.
 class ProgressPrinter final : public EngineObserver {
-public:
+  public:
     ProgressPrinter(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
     ~ProgressPrinter() override { finishBar(); }
 
@@ -18,7 +18,7 @@ public:
     // Ends a bar line in progress, so that what follows starts on its own line.
     void finishBar();
 
-private:
+  private:
     std::FILE* out_;
     bool terminal_;
     bool barShown_ = false;

@@ -32,7 +32,9 @@ constexpr std::size_t kSwitchOnAnswerSize = 200;
 constexpr std::size_t kModelAnswerSize = 20;
 constexpr std::size_t kRestartAnswerSize = 50;
 
-bool isPortAbsent(OpenError e) { return e == OpenError::NotFound || e == OpenError::Absent; }
+bool isPortAbsent(OpenError e) {
+    return e == OpenError::NotFound || e == OpenError::Absent;
+}
 }  // namespace
 
 // One port's probe, steps 5 to 12 of a tick: the open link and what was learned so far.
@@ -208,8 +210,8 @@ bool Discovery::Probe::queryPowerState(bool& inLoader) {
 bool Discovery::Probe::readRpoAnswer(std::span<const std::uint8_t> got) {
     session.powerCommandStyle = PonStyle;
     for (std::size_t at = 0; at + kPowerAnswerSize <= got.size(); ++at) {
-        if (got[at] == 0x07 && got[at + 2] == 0x00 && got[at + 3] == 'R' &&
-            got[at + 4] == 'P' && got[at + 5] == 'O') {
+        if (got[at] == 0x07 && got[at + 2] == 0x00 && got[at + 3] == 'R' && got[at + 4] == 'P' &&
+            got[at + 5] == 'O') {
             poweredOn = got[at + 6] == 0;
             session.answerAddress = got[at + 1];
             return true;

@@ -31,11 +31,10 @@ struct PortOpenFailure {
 // thread while the box keeps repainting. Progress goes to the observer (range 0..256
 // for a search over all ports, 0..6 for a fixed port).
 class Discovery {
-public:
+  public:
     static constexpr Millis kTickPeriod{50};
 
-    Discovery(UpdateSession& session, PortOpener& opener, Clock& clock,
-              EngineObserver& observer);
+    Discovery(UpdateSession& session, PortOpener& opener, Clock& clock, EngineObserver& observer);
 
     // Opening the box: progress range and position 0, baudIndex = 2.
     void open();
@@ -47,7 +46,7 @@ public:
     // Ports that failed to open for a reason other than not existing.
     const std::vector<PortOpenFailure>& openFailures() const { return openFailures_; }
 
-private:
+  private:
     struct Probe;
     bool probeOnePort(Probe& probe);
 

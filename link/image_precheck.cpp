@@ -16,8 +16,8 @@ std::string describeFailureAt(ByteReader& file, std::uint64_t recordStart) {
     file.seek(recordStart);
     HexRecord record;
     HexStatus status = decodeHexRecord(file, record);
-    std::string why = status == HexStatus::EndOfFile ? "no end-of-file record"
-                                                     : describeHexStatus(status);
+    std::string why =
+        status == HexStatus::EndOfFile ? "no end-of-file record" : describeHexStatus(status);
     return why + " (record starting at byte " + std::to_string(recordStart) + ")";
 }
 

@@ -135,8 +135,7 @@ bool sendFirmwareBlock(WorkerContext& c, std::span<const std::uint8_t> frame, in
 
 void stepTowardsFilePosition(WorkerContext& c, const ByteReader& file) {
     if (file.size() == 0) return;
-    const auto target =
-        static_cast<long long>(file.position() * 89 / file.size()) + 10;
+    const auto target = static_cast<long long>(file.position() * 89 / file.size()) + 10;
     c.progress.stepBelow(target);
 }
 

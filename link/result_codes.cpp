@@ -17,8 +17,8 @@ constexpr std::array<ResultInfo, 15> kResults{{
     {ResultApNotDetected, "ResultApNotDetected", "Cound not detect the AP!!", Failure},
     {ResultApAlreadyUpdated, "ResultApAlreadyUpdated", "AP has been updated, skip download",
      Success},
-    {ResultWandAlreadyUpdated, "ResultWandAlreadyUpdated",
-     "Wand has been updated, skip download", Success},
+    {ResultWandAlreadyUpdated, "ResultWandAlreadyUpdated", "Wand has been updated, skip download",
+     Success},
     {ResultDeviceNotReady, "ResultDeviceNotReady", "USB device is not ready !!", Failure},
     {ResultChecksumError, "ResultChecksumError", "Reading checksum error !!", Failure},
     {ResultFlashStartError, "ResultFlashStartError", "Flash start address error !!", Failure},
@@ -31,7 +31,9 @@ constexpr std::array<ResultInfo, 15> kResults{{
 constexpr ResultInfo kUnknownResult{0, "", "Error !!", Failure};
 }  // namespace
 
-std::span<const ResultInfo> resultTable() { return kResults; }
+std::span<const ResultInfo> resultTable() {
+    return kResults;
+}
 
 const ResultInfo& lookupResult(UpdateResult value) {
     auto it = std::find_if(kResults.begin(), kResults.end(),

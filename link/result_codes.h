@@ -10,7 +10,7 @@ using UpdateResult = std::int32_t;
 
 inline constexpr UpdateResult ResultOpenFileFailed = 1;
 inline constexpr UpdateResult ResultModelMismatch = 2;
-inline constexpr UpdateResult ResultNotFound = 0xFF01;  // 65281
+inline constexpr UpdateResult ResultNotFound = 0xFF01;      // 65281
 inline constexpr UpdateResult ResultUpdateFailed = 0xFF02;  // 65282
 inline constexpr UpdateResult ResultApUpdated = 0xFF03;
 inline constexpr UpdateResult ResultWandNotDetected = 0xFF04;

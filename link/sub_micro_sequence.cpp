@@ -55,7 +55,8 @@ UpdateResult runSubMicroSequence(WorkerContext& c) {
     std::array<std::uint8_t, kCodeBufferSize> code;
     code.fill(0xFF);
     std::size_t size = 0;
-    if (auto file = ByteReader::openFile(c.session.imagePath())) size = LoadSubMicroImage(*file, code);
+    if (auto file = ByteReader::openFile(c.session.imagePath()))
+        size = LoadSubMicroImage(*file, code);
     if (size == 0) {
         c.result = ResultOpenFileFailed;
         return c.failureEnding();
@@ -69,8 +70,8 @@ UpdateResult runSubMicroSequence(WorkerContext& c) {
     c.status("Write flash ...");
     const std::uint8_t sub = c.kind() == McuBoard ? kWriteFlashMcu : kWriteFlashSubMicro;
     const auto sum = std::accumulate(code.begin(), code.begin() + static_cast<long>(sent), 0u);
-    if (!c.sendExpectingAck(makeWriteFlash(sub, static_cast<std::uint16_t>(sent),
-                                           static_cast<std::uint16_t>(sum))))
+    if (!c.sendExpectingAck(
+            makeWriteFlash(sub, static_cast<std::uint16_t>(sent), static_cast<std::uint16_t>(sum))))
         return c.failureEnding();
 
     c.setTimeouts(kImmediateReads);

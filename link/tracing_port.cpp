@@ -16,7 +16,7 @@ std::string describeTimeouts(const SerialTimeouts& t) {
 }
 
 class TracingPort final : public SerialPort {
-public:
+  public:
     TracingPort(std::unique_ptr<SerialPort> inner, std::string name, Clock& clock, TraceLog& log)
         : inner_(std::move(inner)), name_(std::move(name)), clock_(clock), log_(log) {}
     ~TracingPort() override {
@@ -64,7 +64,7 @@ public:
         return r;
     }
 
-private:
+  private:
     TraceEvent event(Kind kind) const {
         TraceEvent e;
         e.at = clock_.now();

@@ -26,13 +26,13 @@ struct TraceEvent {
 
 // The record of every traced port, in order. Shared by the opener and its ports.
 class TraceLog {
-public:
+  public:
     void add(TraceEvent event);
     std::vector<TraceEvent> events() const;
     // One line per event: milliseconds since the first event, port, kind, hex bytes.
     void writeText(std::ostream& out) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<TraceEvent> events_;
 };
@@ -40,11 +40,11 @@ private:
 // A PortOpener decorator: every port it opens records each frame written and read,
 // with timestamps, into the log (for --trace FILE and for tests of the protocol).
 class TracingPortOpener final : public PortOpener {
-public:
+  public:
     TracingPortOpener(PortOpener& inner, TraceLog& log) : inner_(inner), log_(log) {}
     OpenResult open(const std::string& portName, Clock& clock) override;
 
-private:
+  private:
     PortOpener& inner_;
     TraceLog& log_;
 };

@@ -17,14 +17,13 @@ namespace tarvel {
 // What the update worker's sequences share during one run: the session, the open port,
 // the progress bar, the result code so far and the answer buffer.
 class WorkerContext {
-public:
+  public:
     static constexpr std::size_t kAnswerCapacity = 128;
     static constexpr int kBlockDownloadAttempts = 10;
 
     WorkerContext(UpdateSession& session, PortOpener& opener, Clock& clock,
                   EngineObserver& observer)
-        : session(session), clock(clock), observer(observer), progress(observer),
-          opener_(opener) {}
+        : session(session), clock(clock), observer(observer), progress(observer), opener_(opener) {}
 
     UpdateSession& session;
     Clock& clock;
@@ -60,7 +59,7 @@ public:
     UpdateResult failureEnding();
     UpdateResult successEnding();
 
-private:
+  private:
     PortOpener& opener_;
     std::unique_ptr<SerialPort> port_;
     std::array<std::uint8_t, kAnswerCapacity> answer_{};

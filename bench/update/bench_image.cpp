@@ -9,8 +9,7 @@ namespace {
 std::string record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
                    std::size_t count) {
     char text[16];
-    std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(count), address,
-                  type);
+    std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(count), address, type);
     std::string line = text;
     unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF) + type;
     for (std::size_t i = 0; i < count; ++i) {

@@ -20,7 +20,7 @@ FloorTime floorTime(const std::vector<TraceEvent>& events, double pauseMs);
 
 // A clock that adds up the pauses asked of it.
 class PauseCountingClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return inner_.now(); }
     void sleep(Millis duration) override {
         pausedMs_ += static_cast<double>(duration.count());
@@ -31,7 +31,7 @@ public:
     }
     double pausedMs() const { return pausedMs_; }
 
-private:
+  private:
     SystemClock inner_;
     double pausedMs_ = 0;
 };

@@ -8,7 +8,7 @@ namespace tarvel::bench {
 
 // The simulator as a child process; its first output line names the port to open.
 class SimChild {
-public:
+  public:
     explicit SimChild(const std::vector<std::string>& arguments);
     ~SimChild();
     SimChild(const SimChild&) = delete;
@@ -16,7 +16,7 @@ public:
 
     const std::string& port() const { return port_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int output_ = -1;  // kept open, so the simulator can go on writing
     std::string port_;

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     UpdateSession session;
     session.settings.portIndex = 5;
     session.portName = "\\\\.\\COM5";  // as discovery leaves it
-    session.settings.baudIndex = 2;  // as discovery leaves it
+    session.settings.baudIndex = 2;    // as discovery leaves it
     session.settings.imageFolder = folder.string() + "/";
     session.image.fileName = "bench.hex";
     session.image.kind = MainFirmwareA;
@@ -63,18 +63,17 @@ int main(int argc, char** argv) {
     const double cpuBefore = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const UpdateResult result = RunUpdate(session, opener, clock, quiet);
-    const double wallMs = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - start).count();
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpuMs = (cpuSeconds() - cpuBefore) * 1000.0;
 
     const bench::FloorTime floor = bench::floorTime(log.events(), clock.pausedMs());
     std::printf("image: %zu bytes; result %d\n", size, result);
     if (result != ResultSuccess) log.writeText(std::cout);
     std::printf("wall: %.1f ms\n", wallMs);
-    std::printf("floor: %.1f ms (wire %.1f, pauses %.1f, expired reads %.1f)\n",
-                floor.totalMs(), floor.wireMs, floor.pauseMs, floor.expiredReadMs);
+    std::printf("floor: %.1f ms (wire %.1f, pauses %.1f, expired reads %.1f)\n", floor.totalMs(),
+                floor.wireMs, floor.pauseMs, floor.expiredReadMs);
     std::printf("measured / floor: %.4f (goal <= 1.01)\n", wallMs / floor.totalMs());
-    std::printf("cpu: %.1f ms = %.2f %% of wall (goal <= 2 %%)\n", cpuMs,
-                100.0 * cpuMs / wallMs);
+    std::printf("cpu: %.1f ms = %.2f %% of wall (goal <= 2 %%)\n", cpuMs, 100.0 * cpuMs / wallMs);
     return result == ResultSuccess ? 0 : 1;
 }

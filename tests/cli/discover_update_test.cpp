@@ -14,7 +14,7 @@ const std::string kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
 const std::string kMainSample = kSamples + "TVL5500_V105.hex";  // model TVL-5500
 
 class ToolAgainstDisplay : public ::testing::Test {
-protected:
+  protected:
     void startDisplay(const nlohmann::json& scenario) {
         sim = std::make_unique<SimProcess>(std::vector<std::string>{
             "--scenario", SimProcess::writeScenario(dir, scenario).string(), "--time-scale",
@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(sim->started()) << sim->startError();
     }
     ToolRun update(const std::string& file, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"update", file, "--port", sim->portPath(),
+        std::vector<std::string> args{"update",       file,   "--port", sim->portPath(),
                                       "--time-scale", kScale, "--json"};
         args.insert(args.end(), extra.begin(), extra.end());
         return runTool(args);
@@ -80,7 +80,8 @@ TEST_F(ToolAgainstDisplay, UnusableImageTouchesNoPort) {
 
 TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
     startDisplay({{"start", "on"}, {"modelName", "XY-100"}});
-    ToolRun run = runTool({"discover", "--port", sim->portPath(), "--time-scale", kScale, "--json"});
+    ToolRun run =
+        runTool({"discover", "--port", sim->portPath(), "--time-scale", kScale, "--json"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     auto found = nlohmann::json::parse(run.out);
     EXPECT_EQ(found["found"], true);
@@ -104,7 +105,8 @@ TEST_P(ToolExitStatus, EachOutcomeHasItsStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ToolExitStatus,
     ::testing::Values(
-        ExitCase{"NoDisplay", {"discover", "--port", "/nonexistent/tty", "--time-scale", kScale}, 3},
+        ExitCase{
+            "NoDisplay", {"discover", "--port", "/nonexistent/tty", "--time-scale", kScale}, 3},
         ExitCase{"UpdateNoDisplay",
                  {"update", kMainSample, "--port", "/nonexistent/tty", "--time-scale", kScale},
                  3},
@@ -119,8 +121,8 @@ TEST(ToolPermissions, DeniedPortExplainsTheDialoutGroup) {
     TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     const auto device = dir.write("ttyLocked", "");
-    std::filesystem::permissions(device, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        device, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ToolRun run = runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                               "--clear-groups", toolExecutable(), "discover", "--port",
                               device.string(), "--time-scale", kScale});

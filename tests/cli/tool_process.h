@@ -33,8 +33,10 @@ inline ToolRun runProgram(const std::vector<std::string>& command) {
     const auto errFile = (dir.path() / "err").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<std::string> copies = command;
     std::vector<char*> argv;
     for (auto& a : copies) argv.push_back(a.data());
@@ -52,7 +54,9 @@ inline ToolRun runProgram(const std::vector<std::string>& command) {
     return run;
 }
 
-inline std::string toolExecutable() { return TARVEL_BINARY_DIR "/cli/tarvel-flash"; }
+inline std::string toolExecutable() {
+    return TARVEL_BINARY_DIR "/cli/tarvel-flash";
+}
 
 inline ToolRun runTool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), toolExecutable());

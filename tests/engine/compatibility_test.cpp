@@ -23,7 +23,7 @@ constexpr Case kCases[] = {
     {MainFirmwareB, "XY-200", 1, "XY-100", false},
     {MainFirmwareA, "XY-100", 2, "MD-XC70KKQ", false},  // the placeholder counts as a name
     {MainFirmwareA, "", 1, "XY-100", true},
-    {MainFirmwareA, "XY-100", 1, "", false},  // a name read but blank
+    {MainFirmwareA, "XY-100", 1, "", false},      // a name read but blank
     {MainFirmwareA, "XY-100", 0, "OTHER", true},  // found without a name
     {SubMicroTqr, "TQR Series", 1, "XY-100", true},
     {SubMicroTqm, "TQM Series", 1, "XY-100", true},

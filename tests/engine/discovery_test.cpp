@@ -8,7 +8,9 @@
 namespace tarvel::test {
 namespace {
 
-bool isControlFrame(const Bytes& frame) { return !frame.empty() && frame[0] == 0x07; }
+bool isControlFrame(const Bytes& frame) {
+    return !frame.empty() && frame[0] == 0x07;
+}
 
 TEST(Discovery, SwitchedOnDisplayIsReadWithoutSwitchingOn) {
     DisplayRig rig({{"start", "on"}, {"modelName", "XY-100"}, {"address", 3}});
@@ -41,7 +43,8 @@ class DiscoverySwitchOn : public ::testing::TestWithParam<SwitchOnCase> {};
 
 TEST_P(DiscoverySwitchOn, SwitchesOnAndWaitsBeforeTheModelName) {
     const SwitchOnCase& c = GetParam();
-    DisplayRig rig(nlohmann::json{{"start", "off"}, {"powerQuery", c.powerQuery}, {"bootMs", 3000}});
+    DisplayRig rig(
+        nlohmann::json{{"start", "off"}, {"powerQuery", c.powerQuery}, {"bootMs", 3000}});
     ASSERT_TRUE(rig.started()) << rig.sim().startError();
     rig.session.image.modelName = c.imageModel;
     EXPECT_EQ(rig.discover(), DiscoveryFound);
@@ -55,10 +58,9 @@ TEST_P(DiscoverySwitchOn, SwitchesOnAndWaitsBeforeTheModelName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, DiscoverySwitchOn,
-    ::testing::Values(
-        SwitchOnCase{"rpo", "TVL-5500", makeControlQuery("PON"), PonStyle, 10000},
-        SwitchOnCase{"rpo", "QRT4402", makeControlQuery("PON"), PonStyle, 12000},
-        SwitchOnCase{"pow", "TVL-5500", makeControlSet("POW", 1), PowStyle, 10000}));
+    ::testing::Values(SwitchOnCase{"rpo", "TVL-5500", makeControlQuery("PON"), PonStyle, 10000},
+                      SwitchOnCase{"rpo", "QRT4402", makeControlQuery("PON"), PonStyle, 12000},
+                      SwitchOnCase{"pow", "TVL-5500", makeControlSet("POW", 1), PowStyle, 10000}));
 
 TEST(Discovery, DisplayInItsLoaderIsFoundWithoutControlFrames) {
     DisplayRig rig(nlohmann::json{{"start", "loader"}});
@@ -103,7 +105,10 @@ TEST(Discovery, MissingModelNameStillFindsTheDisplay) {
 }
 
 TEST(Discovery, ModelNameIsCleaned) {
-    DisplayRig rig({{"start", "on"}, {"modelName", "AB 1\x01" "2"}});
+    DisplayRig rig({{"start", "on"},
+                    {"modelName",
+                     "AB 1\x01"
+                     "2"}});
     ASSERT_TRUE(rig.started()) << rig.sim().startError();
     EXPECT_EQ(rig.discover(), DiscoveryFound);
     EXPECT_EQ(rig.session.displayModelId, "AB 1 2");
@@ -146,7 +151,8 @@ TEST(DiscoverySearch, ProbesPortsInOrderUntilTheDisplay) {
     SimProcess silent(simArguments(dir, {{"powerLossAfterFrames", 0}}, kTimeScale));
     SimProcess display(simArguments(dir, {{"start", "on"}, {"modelName", "XY-100"}}, kTimeScale));
     ASSERT_TRUE(silent.started() && display.started());
-    SystemPortOpener system(PortResolver(onlyThesePorts({{2, silent.portPath()}, {3, display.portPath()}})));
+    SystemPortOpener system(
+        PortResolver(onlyThesePorts({{2, silent.portPath()}, {3, display.portPath()}})));
     TraceLog trace;
     TracingPortOpener opener(system, trace);
     SystemClock clock(kTimeScale);

@@ -51,7 +51,7 @@ inline std::vector<std::string> simArguments(const TempDir& dir, const nlohmann:
 }
 
 class DisplayRig {
-public:
+  public:
     static constexpr int kComNumber = 5;
 
     explicit DisplayRig(const nlohmann::json& scenario = {{"start", "on"}},
@@ -125,11 +125,11 @@ public:
     TraceLog trace;
     RecordingObserver observer;
 
-private:
+  private:
     std::unique_ptr<SimProcess> sim_;
     SystemPortOpener system_;
 
-public:
+  public:
     TracingPortOpener opener;
 };
 

@@ -23,8 +23,7 @@ TEST(ModelName, CleansAndCutsTheTrailingRun) {
         {field({'X', 0x80, 'Y', 0x7F, 0x21, 0x1F, 0xFF}), "X Y\x7F!"},
         {field({}), ""},
         {std::vector<std::uint8_t>(kModelNameLength, 0x00), ""},
-        {field({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M'}),
-         "ABCDEFGHIJKLM"},
+        {field({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M'}), "ABCDEFGHIJKLM"},
     };
     for (const Case& c : cases) EXPECT_EQ(cleanModelName(c.chars), c.name);
 }

@@ -39,7 +39,8 @@ TEST(Realtime, MainFirmwareUpdateKeepsThePauses) {
     Bytes firstBlockPrefix{0x03, 0x10, 0xED};
     Bytes firstBlock;
     for (const Bytes& w : rig.writes())
-        if (w.size() > 15 && std::equal(firstBlockPrefix.begin(), firstBlockPrefix.end(), w.begin()))
+        if (w.size() > 15 &&
+            std::equal(firstBlockPrefix.begin(), firstBlockPrefix.end(), w.begin()))
             firstBlock = w;
     ASSERT_FALSE(firstBlock.empty());
 

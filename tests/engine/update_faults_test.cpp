@@ -31,7 +31,7 @@ std::size_t firmwareBlockWrites(const DisplayRig& rig) {
 }
 
 class UpdateFaults : public ::testing::Test {
-protected:
+  protected:
     void start(const nlohmann::json& scenario) {
         rig = std::make_unique<DisplayRig>(scenario);
         ASSERT_TRUE(rig->started()) << rig->sim().startError();
@@ -64,8 +64,9 @@ TEST_F(UpdateFaults, SilentIspRecordFailsAfterThreeAttempts) {
 }
 
 TEST_F(UpdateFaults, NakRaisesTheBlockAllowanceForTheRestOfTheDownload) {
-    start(withFaults({{{"frame", "firmware-block"}, {"action", "nak"}, {"index", 0}, {"times", 1}},
-                      {{"frame", "firmware-block"}, {"action", "ignore"}, {"index", 2}, {"times", 1}}}));
+    start(withFaults(
+        {{{"frame", "firmware-block"}, {"action", "nak"}, {"index", 0}, {"times", 1}},
+         {{"frame", "firmware-block"}, {"action", "ignore"}, {"index", 2}, {"times", 1}}}));
     EXPECT_EQ(rig->update(), ResultSuccess);
     EXPECT_EQ(firmwareBlockWrites(*rig), 5u);  // block 0 twice, block 1 once, block 2 twice
     rig->sim().stop();
@@ -73,7 +74,8 @@ TEST_F(UpdateFaults, NakRaisesTheBlockAllowanceForTheRestOfTheDownload) {
 }
 
 TEST_F(UpdateFaults, SilentBlockWithAllowanceOneFailsAtOnce) {
-    start(withFaults({{{"frame", "firmware-block"}, {"action", "ignore"}, {"index", 1}, {"times", 1}}}));
+    start(withFaults(
+        {{{"frame", "firmware-block"}, {"action", "ignore"}, {"index", 1}, {"times", 1}}}));
     EXPECT_EQ(rig->update(), ResultUpdateFailed);
     EXPECT_EQ(firmwareBlockWrites(*rig), 2u);
     EXPECT_EQ(rig->countWrites(loader::restart()), 0u);

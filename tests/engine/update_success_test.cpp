@@ -8,9 +8,8 @@
 namespace tarvel::test {
 namespace {
 
-const std::vector<std::string> kMainStatuses{"Initial...", "Download ISP code...",
-                                             "Erase flash...", "Download firmware code...",
-                                             "Resset system..."};
+const std::vector<std::string> kMainStatuses{"Initial...", "Download ISP code...", "Erase flash...",
+                                             "Download firmware code...", "Resset system..."};
 const std::vector<std::string> kSubMicroStatuses{"Initial...", "Download ISP ...",
                                                  "Write flash ..."};
 const std::vector<std::string> kEdidStatuses{"Initial...", "Download EDID ..."};

@@ -52,11 +52,12 @@ void Display::receive(std::span<const std::uint8_t> bytes, double nowMs, std::ui
 void Display::receive(std::uint8_t byte, double nowMs, std::uint32_t hostBaud) {
     // A real receiver gives up on a frame after a pause on the line.
     if (heardAnything_ && nowMs - lastByteMs_ > scenario_.receiveGapMs) {
-        for (std::uint8_t b : receiver_.reset()) noteNoise(b, lastByteMs_, noise_.baud, "incomplete");
+        for (std::uint8_t b : receiver_.reset()) noteNoise(b, lastByteMs_, lastBaud_, "incomplete");
         flushNoise();
     }
     heardAnything_ = true;
     lastByteMs_ = nowMs;
+    lastBaud_ = hostBaud;
 
     if (mode_ == Mode::Dead) return noteNoise(byte, nowMs, hostBaud, "power lost");
     if (nowMs < deafUntilMs_) return noteNoise(byte, nowMs, hostBaud, deafReason_);
@@ -199,7 +200,7 @@ std::vector<Answer> Display::takeAnswers() {
 
 std::vector<HeardFrame> Display::takeHeard(double nowMs, bool lineEnded) {
     if (lineEnded || nowMs - lastByteMs_ > scenario_.receiveGapMs) {
-        for (std::uint8_t b : receiver_.reset()) noteNoise(b, lastByteMs_, noise_.baud, "incomplete");
+        for (std::uint8_t b : receiver_.reset()) noteNoise(b, lastByteMs_, lastBaud_, "incomplete");
         flushNoise();
     }
     return std::exchange(heard_, {});

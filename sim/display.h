@@ -103,6 +103,7 @@ private:
     const char* deafReason_ = "";
     double busyUntilMs_ = 0;  // erasing or writing flash: hears, does not act
     double lastByteMs_ = 0;
+    std::uint32_t lastBaud_ = 0;
     bool heardAnything_ = false;
 
     FlashMemory flash_;

@@ -246,6 +246,10 @@ SocketHandle connectTo(const addrinfo& address, int& error) {
     // Frames are small and every exchange waits for an answer: send each at once.
     int on = 1;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+#ifdef SO_NOSIGPIPE
+    // Where send() has no MSG_NOSIGNAL, a closed peer must not kill the process either.
+    ::setsockopt(s, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
     return s;
 }
 

@@ -137,6 +137,18 @@ TEST_F(SerialPosix, EveryByteValuePassesUnchangedBothWays) {
     EXPECT_EQ(read.bytes, all);
 }
 
+TEST_F(SerialPosix, WriteGivesUpAtItsTimeoutWhenTheLineIsBlocked) {
+    // Nobody reads the master, so the pty's buffer fills: the write returns what fitted.
+    auto port = openHost({0, 0, 0, 0, 150});
+    ASSERT_TRUE(port);
+    const std::vector<std::uint8_t> flood(1 << 20, 0x55);
+    const auto start = steady_clock::now();
+    const std::size_t written = port->write(flood);
+    EXPECT_LT(written, flood.size());
+    EXPECT_GE(since(start), milliseconds(140));
+    EXPECT_LT(since(start), milliseconds(3000));
+}
+
 TEST_F(SerialPosix, PurgeDiscardsPendingInput) {
     auto port = openHost({kImmediateRead, 0, 0, 0, 0});
     ASSERT_TRUE(port);

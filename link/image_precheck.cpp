@@ -25,12 +25,17 @@ PrecheckOutcome precheckMainFirmware(ByteReader& file) {
     BlockReaderState state;
     std::array<std::uint8_t, kBlockBufferSize> block;
     BlockOutcome outcome;
+    std::size_t blocks = 0;
     do {
         block.fill(0xFF);
         outcome = BuildFirmwareBlock(file, state, block);
+        blocks += outcome == BlockReadyMoreFollows || outcome == BlockLastReady;
     } while (outcome == BlockReadyMoreFollows);
-    if (outcome != BlockNothingToSend) return {};
-    return {ResultUpdateFailed, describeFailureAt(file, state.recordStart)};
+    if (outcome == BlockNothingToSend)
+        return {ResultUpdateFailed, describeFailureAt(file, state.recordStart)};
+    // Erasing the display's flash for a file without data would leave it empty.
+    if (blocks == 0) return {ResultOpenFileFailed, "no data records"};
+    return {};
 }
 
 // The sub-micro reader stops quietly at a damaged record and would send what it had

@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"MainWithBrokenRecord", MainFirmwareB, withBrokenRecord(hexImage(0, kData)),
                     ResultUpdateFailed},
         BadFileCase{"MainMissing", MainFirmwareA, "", ResultOpenFileFailed},
+        BadFileCase{"MainWithoutData", MainFirmwareA, hexExtendedLinear(1) + hexEnd(),
+                    ResultOpenFileFailed},
         BadFileCase{"SubMicroBeyond32K", SubMicroTqr, hexImage(0x7FF0, kData) + hexEnd(),
                     ResultOpenFileFailed},
         BadFileCase{"SubMicroWithBrokenRecord", McuBoard, withBrokenRecord(hexImage(0, kData)),

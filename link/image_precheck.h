@@ -16,8 +16,8 @@ struct PrecheckOutcome {
 // Runs the update's own file reader over the whole image before any frame is sent:
 // BuildFirmwareBlock to the end for main firmware, LoadSubMicroImage and LoadEdidImage
 // for the other kinds. A file that cannot be opened or is unusable (a main firmware file
-// without data included) gives
-// ResultOpenFileFailed, a HEX error in a main firmware file ResultUpdateFailed.
+// without data included) gives ResultOpenFileFailed, a HEX error in a main firmware file
+// ResultUpdateFailed.
 PrecheckOutcome precheckImage(const UpdateSession& session);
 
 }  // namespace tarvel

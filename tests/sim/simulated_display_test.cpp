@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,19 @@ TEST(SimulatedDisplay, AnswersTheHostThroughItsPty) {
     ASSERT_TRUE(port.isOpen());
     EXPECT_EQ(port.exchange(makeControlQuery("RPO"), 8), (Bytes{7, 1, 0, 'R', 'P', 'O', 0, 8}));
     EXPECT_TRUE(isModelNameAnswer(port.exchange(makeControlQuery("MNA"), 20)));
+}
+
+// A host that opens the slave without setting a mode of its own still gets a raw line:
+// no echo of the display's answers back into the display, no waiting for a line end.
+TEST(SimulatedDisplay, PtyIsRawBeforeTheHostSetsItsMode) {
+    auto sim = startDisplay(scenarioStarting(StartState::PoweredOn));
+    int fd = ::open(sim->portPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(fd, &tio), 0);
+    EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    ::close(fd);
 }
 
 // The host's speed is read from the pty: at the loader's speed the control firmware hears

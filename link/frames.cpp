@@ -17,9 +17,13 @@ inline constexpr std::uint8_t kBlockDownloadCommand = 0xFC;
 inline constexpr std::size_t kEraseInfoAnswerSize = 5;
 inline constexpr std::size_t kModelNameAnswerSize = 20;
 
+// Every command is three letters; a shorter name is padded with spaces so the frame keeps
+// the length the display counts on.
+inline constexpr std::size_t kCommandLetters = 3;
+
 Bytes controlFrame(std::string_view letters, std::uint8_t address, std::uint8_t operation) {
     Bytes frame{kControlStart, address, operation};
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < kCommandLetters; ++i) {
         frame.push_back(i < letters.size() ? static_cast<std::uint8_t>(letters[i]) : 0x20);
     }
     return frame;

@@ -18,7 +18,8 @@ int weekdayOfNewYear(int year) {
 int dayOfYear(const CalendarDate& date) {
     using namespace std::chrono;
     const sys_days newYear{std::chrono::year{date.year} / January / 1};
-    const sys_days day{std::chrono::year{date.year} / month{date.month} / std::chrono::day{date.day}};
+    const sys_days day{std::chrono::year{date.year} / month{date.month} /
+                       std::chrono::day{date.day}};
     return static_cast<int>((day - newYear).count()) + 1;
 }
 

@@ -15,7 +15,7 @@ namespace tarvel {
 // and brackets the wizard with loading and saving the settings.
 class CKestrelApp : public QApplication {
     Q_OBJECT
-public:
+  public:
     CKestrelApp(int& argc, char** argv);
     ~CKestrelApp() override;
 
@@ -30,7 +30,7 @@ public:
     const AppConfig& config() const { return config_; }
     const UpdateSettings& loadedSettings() const { return loadedSettings_; }
 
-private:
+  private:
     UpdateSession session_;
     UpdateSettings loadedSettings_;
     AppConfig config_;

@@ -48,8 +48,8 @@ std::unique_ptr<QSettings> openSettingsStore(const QString& applicationName) {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        kSettingsCompany, applicationName);
 #else
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       kSettingsCompany, applicationName);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kSettingsCompany,
+                                       applicationName);
 #endif
 }
 

@@ -1,6 +1,5 @@
 #include "wizard/about_box.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -27,17 +26,18 @@ CABOUTDLG::CABOUTDLG(const SiteLinks& links, UrlOpener& opener, QWidget* parent)
       opener_(opener),
       fonts_(std::make_unique<ChromeFonts>(font())) {
     setWindowIcon(applicationIcon());
-    fillControlTemplate(kAboutVersionId, {QString::number(kVersionMajor),
-                                          QString::number(kVersionMinor),
-                                          QString::number(kVersionBuild)});
+    fillControlTemplate(kAboutVersionId,
+                        {QString::number(kVersionMajor), QString::number(kVersionMinor),
+                         QString::number(kVersionBuild)});
     fillControlTemplate(kLinkLabelId, {withoutScheme(QString::fromStdString(links_.productUrl))});
     applyLook();
     if (QWidget* link = control(kLinkLabelId)) {
-        linkClick_ = std::make_unique<LinkClick>(*this, *link, LinkClickRule::ReleaseOver, [this] {
+        new LinkClick(*this, *link, LinkClickRule::ReleaseOver, [this] {  // owned by the box
             openWebAddress(opener_, QString::fromStdString(links_.productUrl));
         });
     }
-    if (auto* ok = controlAs<QPushButton>(1)) connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+    if (auto* ok = controlAs<QPushButton>(1))
+        connect(ok, &QPushButton::clicked, this, [this] { done(1); });
 }
 
 CABOUTDLG::~CABOUTDLG() = default;
@@ -58,21 +58,6 @@ void CABOUTDLG::paintEvent(QPaintEvent* event) {
     TemplateDialog::paintEvent(event);
     QPainter painter(this);
     paintBottomBand(painter, control(kAboutBandId));
-}
-
-void CABOUTDLG::mouseMoveEvent(QMouseEvent* event) {
-    if (linkClick_) linkClick_->moved(event->position().toPoint());
-    TemplateDialog::mouseMoveEvent(event);
-}
-
-void CABOUTDLG::mousePressEvent(QMouseEvent* event) {
-    if (linkClick_ && event->button() == Qt::LeftButton) linkClick_->pressed(event->position().toPoint());
-    TemplateDialog::mousePressEvent(event);
-}
-
-void CABOUTDLG::mouseReleaseEvent(QMouseEvent* event) {
-    if (linkClick_ && event->button() == Qt::LeftButton) linkClick_->released(event->position().toPoint());
-    TemplateDialog::mouseReleaseEvent(event);
 }
 
 }  // namespace tarvel

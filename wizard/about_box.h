@@ -8,7 +8,6 @@
 namespace tarvel {
 
 class ChromeFonts;
-class LinkClick;
 class UrlOpener;
 
 // The software's own version, shown by the about box (independent of the executable's
@@ -26,23 +25,19 @@ inline constexpr int kAboutBandId = 1078;
 // close it. Its link opens the configured product address on any release over the label.
 class CABOUTDLG : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     CABOUTDLG(const SiteLinks& links, UrlOpener& opener, QWidget* parent);
     ~CABOUTDLG() override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void applyLook();
 
     const SiteLinks& links_;
     UrlOpener& opener_;
     std::unique_ptr<ChromeFonts> fonts_;
-    std::unique_ptr<LinkClick> linkClick_;
 };
 
 }  // namespace tarvel

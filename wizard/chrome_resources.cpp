@@ -35,9 +35,13 @@ ChromeFonts::ChromeFonts(const QFont& dialogFont)
     ++liveFontSets();
 }
 
-ChromeFonts::~ChromeFonts() { --liveFontSets(); }
+ChromeFonts::~ChromeFonts() {
+    --liveFontSets();
+}
 
-int ChromeFonts::liveCount() { return liveFontSets(); }
+int ChromeFonts::liveCount() {
+    return liveFontSets();
+}
 
 const QBrush& classBrush(const QString& className, const QColor& colour) {
     auto it = brushes().find(className);
@@ -45,6 +49,8 @@ const QBrush& classBrush(const QString& className, const QColor& colour) {
     return it->second;
 }
 
-int classBrushCount() { return static_cast<int>(brushes().size()); }
+int classBrushCount() {
+    return static_cast<int>(brushes().size());
+}
 
 }  // namespace tarvel

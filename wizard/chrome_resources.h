@@ -10,7 +10,7 @@ namespace tarvel {
 // with it. Each instance is counted so that a page entered twice can be seen to own one
 // set, not two.
 class ChromeFonts {
-public:
+  public:
     explicit ChromeFonts(const QFont& dialogFont);
     ~ChromeFonts();
     ChromeFonts(const ChromeFonts&) = delete;

@@ -5,6 +5,9 @@
 
 namespace tarvel {
 
+// Columns: dialog, step states, title, bold label font on, failure red, body line colours,
+// Exit button, bottom band, close box is Exit, support link.
+// clang-format off
 const std::vector<PageChromeRow>& pageChromeTable() {
     using enum StepState;
     static const std::vector<PageChromeRow> table = {
@@ -41,6 +44,7 @@ const std::vector<PageChromeRow>& pageChromeTable() {
     };
     return table;
 }
+// clang-format on
 
 const PageChromeRow* chromeRowFor(int dialogId) {
     for (const PageChromeRow& row : pageChromeTable()) {

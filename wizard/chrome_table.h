@@ -21,8 +21,8 @@ struct PageChromeRow {
     int dialogId;
     std::array<StepState, kStepCount> steps;
     int titleId;
-    std::vector<int> boldIds;  // controls in the bold label font
-    QColor failureRed;         // failed and after-failure step labels
+    std::vector<int> boldIds;                         // controls in the bold label font
+    QColor failureRed;                                // failed and after-failure step labels
     std::vector<std::pair<int, QColor>> bodyColours;  // body lines with their own colour
     int exitButtonId;
     int bandId;

@@ -60,15 +60,23 @@ QWidget* makeCombo(const ControlTemplate& c, QWidget& parent) {
 
 QWidget* makeWidget(const ControlTemplate& c, QWidget& parent) {
     switch (c.kind) {
-        case ControlKind::Static: return makeStatic(c, parent);
-        case ControlKind::Picture: return makePicture(c, parent);
+        case ControlKind::Static:
+            return makeStatic(c, parent);
+        case ControlKind::Picture:
+            return makePicture(c, parent);
         case ControlKind::EtchedVertical:
-        case ControlKind::GrayFrame: return makeFrame(c, parent);
-        case ControlKind::Button: return makeButton(c, parent);
-        case ControlKind::Edit: return new QLineEdit(c.text, &parent);
-        case ControlKind::Combo: return makeCombo(c, parent);
-        case ControlKind::CheckBox: return new QCheckBox(c.text, &parent);
-        case ControlKind::GroupBox: return new QGroupBox(c.text, &parent);
+        case ControlKind::GrayFrame:
+            return makeFrame(c, parent);
+        case ControlKind::Button:
+            return makeButton(c, parent);
+        case ControlKind::Edit:
+            return new QLineEdit(c.text, &parent);
+        case ControlKind::Combo:
+            return makeCombo(c, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(c.text, &parent);
+        case ControlKind::GroupBox:
+            return new QGroupBox(c.text, &parent);
         case ControlKind::Progress: {
             auto* bar = new QProgressBar(&parent);
             bar->setTextVisible(false);

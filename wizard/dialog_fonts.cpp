@@ -22,7 +22,9 @@ void setWholePixels(QFont& font, int pixels) {
 }
 }  // namespace
 
-int pixelSizeOf(const QFont& font) { return QFontInfo(font).pixelSize(); }
+int pixelSizeOf(const QFont& font) {
+    return QFontInfo(font).pixelSize();
+}
 
 QFont arialFont() {
     QFont font;
@@ -33,7 +35,8 @@ QFont arialFont() {
 
 QFont dialogFont(const DialogFontSpec& spec) {
     QFont font = arialFont();
-    if (spec.face != QLatin1String("Arial")) font.setFamilies({spec.face, QStringLiteral("Liberation Sans")});
+    if (spec.face != QLatin1String("Arial"))
+        font.setFamilies({spec.face, QStringLiteral("Liberation Sans")});
     setWholePixels(font, qRound(spec.points * logicalDpi() / 72.0));
     font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
     return font;

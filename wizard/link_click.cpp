@@ -1,13 +1,31 @@
 #include "wizard/link_click.h"
 
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace tarvel {
 
 LinkClick::LinkClick(QWidget& owner, QWidget& label, LinkClickRule rule, std::function<void()> open)
-    : owner_(owner), label_(label), rule_(rule), open_(std::move(open)) {
+    : QObject(&owner), owner_(owner), label_(label), rule_(rule), open_(std::move(open)) {
     owner_.setMouseTracking(true);
     label_.setAttribute(Qt::WA_TransparentForMouseEvents);
+    owner_.installEventFilter(this);
+}
+
+bool LinkClick::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &owner_) return false;
+    const auto type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseMove) {
+        moved(at);
+    } else if (mouse->button() == Qt::LeftButton) {
+        type == QEvent::MouseButtonPress ? pressed(at) : released(at);
+    }
+    return false;  // the owner's own handling goes on
 }
 
 bool LinkClick::isOver(QPoint ownerPos) const {
@@ -22,7 +40,9 @@ void LinkClick::showCursorFor(QPoint ownerPos) {
     }
 }
 
-void LinkClick::moved(QPoint ownerPos) { showCursorFor(ownerPos); }
+void LinkClick::moved(QPoint ownerPos) {
+    showCursorFor(ownerPos);
+}
 
 void LinkClick::pressed(QPoint ownerPos) {
     showCursorFor(ownerPos);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QPoint>
 #include <functional>
 
@@ -11,18 +12,22 @@ enum class LinkClickRule {
     ReleaseOver,          // the about box: any release over the label opens
 };
 
-// The pointer behaviour of a link label. The label itself takes no mouse input; its owner
-// forwards the pointer events, in its own coordinates. Over the label the owner shows the
-// hand cursor, elsewhere the ordinary arrow. A hidden label does not react.
-class LinkClick {
-public:
+// The pointer behaviour of a link label. The label itself takes no mouse input: the events
+// reach its owner, where this object watches them. Over the label the owner shows the hand
+// cursor, elsewhere the ordinary arrow. A hidden label does not react.
+class LinkClick : public QObject {
+    Q_OBJECT
+  public:
     LinkClick(QWidget& owner, QWidget& label, LinkClickRule rule, std::function<void()> open);
 
     void moved(QPoint ownerPos);
     void pressed(QPoint ownerPos);
     void released(QPoint ownerPos);
 
-private:
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     bool isOver(QPoint ownerPos) const;
     void showCursorFor(QPoint ownerPos);
 

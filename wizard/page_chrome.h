@@ -16,7 +16,7 @@ class TemplateDialog;
 // colours, the support link text and the bottom band. Built once per page visit; its fonts
 // live and die with it.
 class PageChrome {
-public:
+  public:
     PageChrome(TemplateDialog& page, const PageChromeRow& row);
     ~PageChrome();
     PageChrome(const PageChrome&) = delete;
@@ -31,7 +31,7 @@ public:
     const ChromeFonts& fonts() const { return *fonts_; }
     QWidget* linkLabel() const;
 
-private:
+  private:
     void applyFramePageLook();
     void applyPageLook();
     void applyStepLabels();

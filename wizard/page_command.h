@@ -21,7 +21,7 @@ enum class PageCommand : std::uint8_t {
 // user message plus 10), posted, never sent, so that a page's handler has returned before
 // the frame destroys that page.
 class PageCommandEvent : public QEvent {
-public:
+  public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 0x0A);
 
     PageCommandEvent(int sourceDialogId, PageCommand command)
@@ -30,7 +30,7 @@ public:
     int sourceDialogId() const { return sourceDialogId_; }
     PageCommand command() const { return command_; }
 
-private:
+  private:
     int sourceDialogId_;
     PageCommand command_;
 };

@@ -18,11 +18,11 @@ using PageFactory =
 // The page classes by dialog id, filled by the pages at start-up so that the frame does not
 // depend on them.
 class PageRegistry {
-public:
+  public:
     void add(int dialogId, PageFactory factory);
     const PageFactory* find(int dialogId) const;
 
-private:
+  private:
     std::map<int, PageFactory> factories_;
 };
 

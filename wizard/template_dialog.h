@@ -13,7 +13,7 @@ namespace tarvel {
 // found by id. Pages, the about box and the discovery box derive from it.
 class TemplateDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TemplateDialog(int dialogId, QWidget* parent, Qt::WindowFlags flags);
 
     int dialogId() const { return dialogId_; }
@@ -37,7 +37,7 @@ public:
     // The dialog's pixel rectangle of a control's template rectangle.
     QRect pixelRect(const QRect& dialogUnitRect) const { return units_.toPixels(dialogUnitRect); }
 
-private:
+  private:
     int dialogId_;
     std::optional<DialogTemplate> template_;
     DialogUnits units_;

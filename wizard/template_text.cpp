@@ -3,7 +3,9 @@
 namespace tarvel {
 
 namespace {
-bool isConversion(QChar c) { return c == 's' || c == 'd' || c == 'u' || c == 'X' || c == 'x'; }
+bool isConversion(QChar c) {
+    return c == 's' || c == 'd' || c == 'u' || c == 'X' || c == 'x';
+}
 }  // namespace
 
 QString fillTemplate(const QString& pattern, const QStringList& arguments) {

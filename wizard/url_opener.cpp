@@ -4,7 +4,9 @@
 
 namespace tarvel {
 
-void DesktopUrlOpener::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+void DesktopUrlOpener::openUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
 
 std::optional<QUrl> webAddressOf(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);

@@ -8,13 +8,13 @@ namespace tarvel {
 // Hands a web address to the desktop's browser. Injected so that tests can record what
 // would be opened.
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     virtual void openUrl(const QUrl& url) = 0;
 };
 
 class DesktopUrlOpener : public UrlOpener {
-public:
+  public:
     void openUrl(const QUrl& url) override;  // failures are ignored
 };
 

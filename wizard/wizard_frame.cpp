@@ -87,9 +87,14 @@ bool WizardFramePage::event(QEvent* event) {
 
 void WizardFramePage::carryOut(int sourceId, PageCommand command) {
     switch (command) {
-        case PageCommand::Exit: closeAll(); return;
-        case PageCommand::Follow: follow(sourceId); return;
-        default: break;
+        case PageCommand::Exit:
+            closeAll();
+            return;
+        case PageCommand::Follow:
+            follow(sourceId);
+            return;
+        default:
+            break;
     }
     const std::optional<int> destination = destinationOf(sourceId, command);
     if (!destination) return;

@@ -11,7 +11,7 @@ namespace tarvel {
 // leaving, and carries out the page commands the pages post to it.
 class WizardFramePage : public WizardPage {
     Q_OBJECT
-public:
+  public:
     WizardFramePage(WizardContext& context, int dialogId);
     ~WizardFramePage() override;
 
@@ -30,13 +30,13 @@ public:
     // The page on top: the last page the frame showed, or page 1.
     WizardPage* currentPage() const;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void accept() override { done(1); }
     void onExit() override { closeAll(); }
     void onCloseRequested() override { closeAll(); }
 
-private:
+  private:
     void carryOut(int sourceId, PageCommand command);
     void moveToPage(int sourceId, int destinationId, bool keepSource);
     void follow(int sourceId);

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "wizard/about_box.h"
@@ -24,8 +23,8 @@ WizardPage::WizardPage(WizardContext& context, int dialogId, QWidget* frame)
         chrome_ = std::make_unique<PageChrome>(*this, *row);
         chrome_->apply(QString::fromStdString(context_.config.links.supportUrl));
         if (QWidget* link = chrome_->linkLabel()) {
-            linkClick_ = std::make_unique<LinkClick>(*this, *link, LinkClickRule::PressAndReleaseOver,
-                                                     [this] { openSupportLink(); });
+            new LinkClick(*this, *link, LinkClickRule::PressAndReleaseOver,  // owned by the page
+                          [this] { openSupportLink(); });
         }
     }
     connectButtons();
@@ -38,10 +37,14 @@ QPushButton* WizardPage::exitButton() const {
 }
 
 void WizardPage::connectButtons() {
-    if (QPushButton* b = aboutButton()) connect(b, &QPushButton::clicked, this, [this] { onAbout(); });
-    if (QPushButton* b = backButton()) connect(b, &QPushButton::clicked, this, [this] { onBack(); });
-    if (QPushButton* b = nextButton()) connect(b, &QPushButton::clicked, this, [this] { onNext(); });
-    if (QPushButton* b = exitButton()) connect(b, &QPushButton::clicked, this, [this] { onExit(); });
+    if (QPushButton* b = aboutButton())
+        connect(b, &QPushButton::clicked, this, [this] { onAbout(); });
+    if (QPushButton* b = backButton())
+        connect(b, &QPushButton::clicked, this, [this] { onBack(); });
+    if (QPushButton* b = nextButton())
+        connect(b, &QPushButton::clicked, this, [this] { onNext(); });
+    if (QPushButton* b = exitButton())
+        connect(b, &QPushButton::clicked, this, [this] { onExit(); });
 }
 
 void WizardPage::postCommand(PageCommand command) {
@@ -75,21 +78,6 @@ void WizardPage::paintEvent(QPaintEvent* event) {
     if (!chrome_) return;
     QPainter painter(this);
     chrome_->paintBand(painter);
-}
-
-void WizardPage::mouseMoveEvent(QMouseEvent* event) {
-    if (linkClick_) linkClick_->moved(event->position().toPoint());
-    TemplateDialog::mouseMoveEvent(event);
-}
-
-void WizardPage::mousePressEvent(QMouseEvent* event) {
-    if (linkClick_ && event->button() == Qt::LeftButton) linkClick_->pressed(event->position().toPoint());
-    TemplateDialog::mousePressEvent(event);
-}
-
-void WizardPage::mouseReleaseEvent(QMouseEvent* event) {
-    if (linkClick_ && event->button() == Qt::LeftButton) linkClick_->released(event->position().toPoint());
-    TemplateDialog::mouseReleaseEvent(event);
 }
 
 void WizardPage::openSupportLink() {

@@ -9,8 +9,6 @@
 
 namespace tarvel {
 
-class LinkClick;
-
 // A wizard page: a dialog built from its template, wearing the chrome of its row in the
 // table of pages. The base class carries what every page shares: the four bottom buttons
 // (About opens the about box, the others post their command to page 1), Escape ignored,
@@ -18,7 +16,7 @@ class LinkClick;
 // the support link of the error pages.
 class WizardPage : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     // `frame` is page 1 (nullptr for page 1 itself): the page is a top-level window owned
     // by it, so it always stays above it.
     WizardPage(WizardContext& context, int dialogId, QWidget* frame);
@@ -40,7 +38,7 @@ public:
     QPushButton* nextButton() const { return controlAs<QPushButton>(kNextButtonId); }
     QPushButton* exitButton() const;
 
-protected:
+  protected:
     // Button handlers; the defaults post Back, Next and Exit and open the about box.
     virtual void onAbout();
     virtual void onBack() { postCommand(PageCommand::Back); }
@@ -55,17 +53,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void connectButtons();
     void openSupportLink();
 
     WizardContext& context_;
     std::unique_ptr<PageChrome> chrome_;
-    std::unique_ptr<LinkClick> linkClick_;
 };
 
 }  // namespace tarvel

@@ -22,7 +22,7 @@ int runAbout(CABOUTDLG& about, const std::function<void()>& act) {
 
 class AboutBoxTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void showsNameVersionAndLegalLine() {
         WizardHarness wizard;
         CABOUTDLG about(wizard.config.links, wizard.browser, nullptr);
@@ -52,10 +52,11 @@ private slots:
         WizardHarness wizard;
         {
             CABOUTDLG about(wizard.config.links, wizard.browser, nullptr);
-            QCOMPARE(runAbout(about, [&] {
-                         QTest::mouseClick(about.controlAs<QPushButton>(1), Qt::LeftButton);
-                     }),
-                     1);
+            QCOMPARE(
+                runAbout(
+                    about,
+                    [&] { QTest::mouseClick(about.controlAs<QPushButton>(1), Qt::LeftButton); }),
+                1);
         }
         {
             CABOUTDLG about(wizard.config.links, wizard.browser, nullptr);

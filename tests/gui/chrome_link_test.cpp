@@ -16,11 +16,19 @@ namespace {
 
 const QPoint kAway(5, 5);  // over the logo column, far from any link
 
-QPoint centreOf(const QWidget* w) { return w->geometry().center(); }
+QPoint centreOf(const QWidget* w) {
+    return w->geometry().center();
+}
 
-void press(QWidget* owner, QPoint at) { QTest::mousePress(owner, Qt::LeftButton, {}, at); }
-void release(QWidget* owner, QPoint at) { QTest::mouseRelease(owner, Qt::LeftButton, {}, at); }
-void moveTo(QWidget* owner, QPoint at) { QTest::mouseMove(owner, at); }
+void press(QWidget* owner, QPoint at) {
+    QTest::mousePress(owner, Qt::LeftButton, {}, at);
+}
+void release(QWidget* owner, QPoint at) {
+    QTest::mouseRelease(owner, Qt::LeftButton, {}, at);
+}
+void moveTo(QWidget* owner, QPoint at) {
+    QTest::mouseMove(owner, at);
+}
 
 struct ShownPage {
     WizardHarness wizard;
@@ -39,7 +47,7 @@ struct ShownPage {
 
 class ChromeLinkTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void pageLinkShowsTheSupportAddress() {
         ShownPage shown(149);
         QCOMPARE(shown.page->controlText(1075), QString("https://support.tarvel.example/displays"));

@@ -6,10 +6,10 @@
 #include <QTest>
 
 #include "tests/gui/support/wizard_harness.h"
-#include "wizard/dialog_fonts.h"
 #include "wizard/chrome_colours.h"
 #include "wizard/chrome_resources.h"
 #include "wizard/chrome_table.h"
+#include "wizard/dialog_fonts.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"
 
@@ -19,8 +19,12 @@ using tarvel::test::WizardHarness;
 
 namespace {
 
-QColor textColour(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
-QColor defaultText() { return QApplication::palette().color(QPalette::WindowText); }
+QColor textColour(const QWidget* w) {
+    return w->palette().color(QPalette::WindowText);
+}
+QColor defaultText() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
 
 std::unique_ptr<WizardPage> plainPage(WizardHarness& wizard, int id) {
     return std::make_unique<WizardPage>(wizard.context, id, nullptr);
@@ -35,22 +39,23 @@ struct ButtonStates {
     bool about, back, next, exit;
 };
 const ButtonStates kButtonStates[] = {
-    {138, true, false, true, true},   {141, true, true, true, true},
-    {142, true, true, true, true},    {146, true, true, true, true},
+    {138, true, false, true, true},    {141, true, true, true, true},
+    {142, true, true, true, true},     {146, true, true, true, true},
     {147, false, false, false, false}, {148, true, false, false, true},
-    {149, true, true, false, true},   {150, true, true, false, true},
-    {151, true, true, false, true},   {153, true, true, false, true},
+    {149, true, true, false, true},    {150, true, true, false, true},
+    {151, true, true, false, true},    {153, true, true, false, true},
 };
 
 }  // namespace
 
 class ChromePagesTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void stepLabelsAndBulletsFollowTheStepStates_data() {
         QTest::addColumn<int>("dialogId");
         for (const tarvel::PageChromeRow& row : tarvel::pageChromeTable()) {
-            if (row.dialogId != tarvel::kFramePageId) QTest::addRow("%d", row.dialogId) << row.dialogId;
+            if (row.dialogId != tarvel::kFramePageId)
+                QTest::addRow("%d", row.dialogId) << row.dialogId;
         }
     }
     void stepLabelsAndBulletsFollowTheStepStates() {
@@ -62,9 +67,8 @@ private slots:
             const StepState state = row.steps[step];
             QWidget* label = page->control(tarvel::kFirstStepLabelId + step);
             QVERIFY(label);
-            const QColor expected = state == StepState::Pending
-                                        ? defaultText()
-                                        : tarvel::stepLabelColour(state, row);
+            const QColor expected =
+                state == StepState::Pending ? defaultText() : tarvel::stepLabelColour(state, row);
             QCOMPARE(textColour(label), expected);
             const bool bold = contains(row.boldIds, label->property("controlId").toInt());
             QCOMPARE(label->font().bold(), bold || page->font().bold());

@@ -38,7 +38,7 @@ int livePages(const WizardFramePage& frame) {
 
 class FrameNavigationTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void commandMovesToItsDestination_data() {
         QTest::addColumn<int>("source");
         QTest::addColumn<PageCommand>("command");
@@ -50,15 +50,34 @@ private slots:
             int destination;
         };
         const Row rows[] = {
-            {138, Next, 141}, {141, Next, 142}, {142, Next, 146}, {146, Next, 147},
-            {147, Next, 148}, {150, Next, 146}, {141, Back, 138}, {142, Back, 141},
-            {146, Back, 142}, {149, Back, 141}, {150, Back, 138}, {151, Back, 141},
-            {153, Back, 141}, {147, UpdateNoDisplay, 149}, {142, Incompatible, 150},
-            {147, UpdateFailed, 151}, {142, ConnectNoDisplay, 153},
+            {138, Next, 141},
+            {141, Next, 142},
+            {142, Next, 146},
+            {146, Next, 147},
+            {147, Next, 148},
+            {150, Next, 146},
+            {141, Back, 138},
+            {142, Back, 141},
+            {146, Back, 142},
+            {149, Back, 141},
+            {150, Back, 138},
+            {151, Back, 141},
+            {153, Back, 141},
+            {147, UpdateNoDisplay, 149},
+            {142, Incompatible, 150},
+            {147, UpdateFailed, 151},
+            {142, ConnectNoDisplay, 153},
             // Commands without a destination change nothing.
-            {138, Back, kNone}, {148, Next, kNone}, {147, Back, kNone}, {148, Back, kNone},
-            {149, Next, kNone}, {151, Next, kNone}, {153, Next, kNone},
-            {146, Incompatible, kNone}, {141, UpdateFailed, kNone}, {138, ConnectNoDisplay, kNone},
+            {138, Back, kNone},
+            {148, Next, kNone},
+            {147, Back, kNone},
+            {148, Back, kNone},
+            {149, Next, kNone},
+            {151, Next, kNone},
+            {153, Next, kNone},
+            {146, Incompatible, kNone},
+            {141, UpdateFailed, kNone},
+            {138, ConnectNoDisplay, kNone},
             {142, UpdateNoDisplay, kNone},
         };
         for (const Row& r : rows) {
@@ -113,8 +132,10 @@ private slots:
         WizardHarness wizard;
         WizardFramePage frame(wizard.context, tarvel::kConfigurationPageId);
         QTimer::singleShot(0, &frame, [&] {
-            QCoreApplication::postEvent(&frame, new tarvel::PageCommandEvent(138, PageCommand::Next));
-            QCoreApplication::postEvent(&frame, new tarvel::PageCommandEvent(141, PageCommand::Exit));
+            QCoreApplication::postEvent(&frame,
+                                        new tarvel::PageCommandEvent(138, PageCommand::Next));
+            QCoreApplication::postEvent(&frame,
+                                        new tarvel::PageCommandEvent(141, PageCommand::Exit));
         });
         QCOMPARE(frame.run(), 1);
         QCOMPARE(livePages(frame), 0);

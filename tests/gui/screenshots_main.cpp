@@ -9,10 +9,10 @@
 #include <QTest>
 #include <cstdio>
 
-#include "wizard/wizard_frame.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "wizard/about_box.h"
 #include "wizard/page_transitions.h"
+#include "wizard/wizard_frame.h"
 #include "wizard/wizard_page.h"
 
 namespace {

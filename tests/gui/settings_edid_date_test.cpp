@@ -8,7 +8,7 @@ using tarvel::defaultEdidDate;
 
 class EdidDefaultDateTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void proposesYearIndexAndWeek_data() {
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("month");

@@ -17,7 +17,8 @@ namespace {
 QTemporaryDir* configHome = nullptr;
 
 QString storePath() {
-    return configHome->filePath(QStringLiteral("Quensa/%1.ini").arg(QCoreApplication::applicationName()));
+    return configHome->filePath(
+        QStringLiteral("Quensa/%1.ini").arg(QCoreApplication::applicationName()));
 }
 
 QStringList storedKeys(const QString& path) {
@@ -29,11 +30,11 @@ QStringList storedKeys(const QString& path) {
 
 class SettingsStoreTest : public QObject {
     Q_OBJECT
-private:
+  private:
     QTemporaryDir folder_;
     QString path() const { return folder_.filePath("store.ini"); }
 
-private slots:
+  private slots:
     void init() { QFile::remove(path()); }
 
     void firstRunReadsDefaultsAndWritesNothing() {
@@ -125,8 +126,8 @@ private slots:
             [&](tarvel::CKestrelApp& application) {
                 tarvel::test::RecordingUrlOpener browser;
                 tarvel::PageRegistry registry;
-                tarvel::WizardContext context{application.session(), application.config(),
-                                              browser, registry};
+                tarvel::WizardContext context{application.session(), application.config(), browser,
+                                              registry};
                 tarvel::CPAGE1 page1(context);
                 QTimer::singleShot(0, &page1, [&] {
                     QVERIFY(page1.isVisible());

@@ -31,7 +31,7 @@ QString textOf(const DialogTemplate& t, int id) {
 
 class TemplatesDialogsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void everyTemplateLoadsWithDistinctIds() {
         for (const int id : kAllDialogs) {
             const std::optional<DialogTemplate> t = loadDialogTemplate(id);
@@ -66,8 +66,8 @@ private slots:
         const bool joined = dialogId == 150 || dialogId == 151;
         QCOMPARE(textOf(t, 1026), joined ? QString("Connect Display to power")
                                          : QString("Connect Display\nto power"));
-        QCOMPARE(textOf(t, 1028), joined ? QString("Ready to update Display")
-                                         : QString("Ready to update\nDisplay"));
+        QCOMPARE(textOf(t, 1028),
+                 joined ? QString("Ready to update Display") : QString("Ready to update\nDisplay"));
         QVERIFY(t.find(dialogId == 151 ? 1079 : 1078));
         const int exitId = dialogId == 142 || dialogId == 146 ? 1047 : 1037;
         const QPoint exitAt = dialogId == 148 ? QPoint(326, 272) : QPoint(325, 270);
@@ -123,8 +123,8 @@ private slots:
     void controlsSitAtTheirDialogUnitRectangles() {
         tarvel::TemplateDialog page(138, nullptr, Qt::Dialog);
         const QFontMetrics metrics(page.font());
-        const int letters = metrics.horizontalAdvance(
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const int letters =
+            metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         QCOMPARE(page.units().baseX, (letters / 26 + 1) / 2);
         QCOMPARE(page.units().baseY, metrics.height());
         const tarvel::DialogUnits units{8, 15};
@@ -154,12 +154,12 @@ private slots:
         QTest::newRow("version") << "Ver %d.%d.%d" << QStringList{"1", "0", "2"} << "Ver 1.0.2";
         QTest::newRow("argument kept literal")
             << "Display (%s)" << QStringList{"A%sB%d{}"} << "Display (A%sB%d{})";
-        QTest::newRow("trailing blank") << "%s " << QStringList{"XY-100 on COM3 port"}
-                                        << "XY-100 on COM3 port ";
+        QTest::newRow("trailing blank")
+            << "%s " << QStringList{"XY-100 on COM3 port"} << "XY-100 on COM3 port ";
         QTest::newRow("per-cent sign") << "100%% %s" << QStringList{"done"} << "100% done";
         QTest::newRow("missing argument") << "(%s) (%s)" << QStringList{"a"} << "(a) ()";
-        QTest::newRow("no placeholder") << "Display update successful" << QStringList{"x"}
-                                        << "Display update successful";
+        QTest::newRow("no placeholder")
+            << "Display update successful" << QStringList{"x"} << "Display update successful";
         QTest::newRow("lone per-cent at end") << "50%" << QStringList{} << "50%";
     }
     void templateTextsAreFilledAsText() {
@@ -173,10 +173,10 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("not json") << QByteArray("{ nope");
         QTest::newRow("no size") << QByteArray(R"({"id": 1, "controls": []})");
-        QTest::newRow("unknown kind")
-            << QByteArray(R"({"id": 1, "size": [10, 10], "controls": [{"kind": "x", "rect": [0,0,1,1]}]})");
-        QTest::newRow("short rect")
-            << QByteArray(R"({"id": 1, "size": [10, 10], "controls": [{"kind": "static", "rect": [0,0]}]})");
+        QTest::newRow("unknown kind") << QByteArray(
+            R"({"id": 1, "size": [10, 10], "controls": [{"kind": "x", "rect": [0,0,1,1]}]})");
+        QTest::newRow("short rect") << QByteArray(
+            R"({"id": 1, "size": [10, 10], "controls": [{"kind": "static", "rect": [0,0]}]})");
     }
     void malformedTemplatesAreRefused() {
         QFETCH(QByteArray, json);

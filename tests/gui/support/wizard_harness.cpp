@@ -69,7 +69,9 @@ bool WizardHarness::goTo(int dialogId) {
     return current() && current()->dialogId() == dialogId;
 }
 
-WizardPage* WizardHarness::current() const { return frame ? frame->currentPage() : nullptr; }
+WizardPage* WizardHarness::current() const {
+    return frame ? frame->currentPage() : nullptr;
+}
 
 std::vector<std::pair<int, PageCommand>> pathTo(int dialogId) {
     // Breadth-first over the transition table from page 1.

@@ -20,7 +20,7 @@ namespace tarvel::test {
 
 // Stands in for the browser: records what would have been opened.
 class RecordingUrlOpener : public UrlOpener {
-public:
+  public:
     void openUrl(const QUrl& url) override { opened.push_back(url); }
     std::vector<QUrl> opened;
 };

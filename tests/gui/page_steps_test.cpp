@@ -1,0 +1,309 @@
+// The pages after page 1 on real widgets: the texts each fills in from the run, the
+// updating page's result handling, the results page's description and the error pages'
+// keys.
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "image/image_kind.h"
+#include "link/result_codes.h"
+#include "pages/page1.h"
+#include "pages/page_texts.h"
+#include "pages/page_updating.h"
+#include "tests/gui/support/wizard_harness.h"
+#include "wizard/page_transitions.h"
+#include "wizard/wizard_frame.h"
+
+using namespace tarvel;
+using tarvel::test::PageSet;
+using tarvel::test::settle;
+using tarvel::test::WizardHarness;
+
+namespace {
+
+const std::string kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The real pages, with an updating page whose worker never starts (the tests deliver the
+// results themselves) and no port that opens.
+struct Wizard {
+    explicit Wizard(bool workerStarts = true) {
+        harness.config.portMap[4] = "/nonexistent/tarvel-test-port";
+        harness.registry.add(kUpdatingPageId, [workerStarts](WizardContext& context, QWidget* frame) {
+            return std::make_unique<CPAGE5>(
+                context, frame,
+                [workerStarts](pages::EngineThread&, std::function<void()>) { return workerStarts; });
+        });
+        harness.showFrame();
+    }
+    WizardPage* at(int dialogId) {
+        return harness.goTo(dialogId) ? harness.current() : nullptr;
+    }
+    UpdateSession& session() { return harness.session; }
+
+    WizardHarness harness{PageSet::Real};
+};
+
+// Counts the page commands a page posts to the frame.
+class CommandCounter : public QObject {
+public:
+    CommandCounter(QObject& frame, int source, PageCommand command)
+        : source_(source), command_(command) {
+        frame.installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == PageCommandEvent::kType) {
+            const auto* c = static_cast<PageCommandEvent*>(event);
+            if (c->sourceDialogId() == source_ && c->command() == command_) ++count;
+        }
+        return false;
+    }
+
+private:
+    int source_;
+    PageCommand command_;
+};
+
+}  // namespace
+
+class PageStepsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("TARVEL_TIME_SCALE", "0.01"); }
+
+    void powerPageNotesTheConnectorByKind_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("main firmware") << int{MainFirmwareA} << "TVL-5500";
+        QTest::newRow("sub-micro") << int{SubMicroTqm} << "TQM Series";
+        QTest::newRow("MCU board") << int{McuBoard} << "TQM Series";
+        QTest::newRow("VGA EDID") << int{VgaEdid} << "";
+        QTest::newRow("DVI EDID") << int{DviEdid} << "DV%s";
+    }
+    void powerPageNotesTheConnectorByKind() {
+        QFETCH(int, kind);
+        QFETCH(QString, model);
+        Wizard w;
+        w.session().image.kind = static_cast<std::uint8_t>(kind);
+        w.session().image.modelName = model.toStdString();
+        WizardPage* page = w.at(kPowerPageId);
+        QVERIFY(page);
+        QCOMPARE(page->controlText(1077), "Connect Display (" + model + ") to power, then power it on");
+        QCOMPARE(page->controlText(1034), q(pages::connectorNote(static_cast<std::uint8_t>(kind))));
+        QVERIFY(!page->controlText(1034).contains("HDMI1"));
+    }
+
+    void cablePageOtherTypeFollowsVcom_data() {
+        QTest::addColumn<int>("vcomMode");
+        QTest::newRow("serial") << 0;
+        QTest::newRow("Ethernet VCOM") << 1;
+    }
+    void cablePageOtherTypeFollowsVcom() {
+        QFETCH(int, vcomMode);
+        Wizard w;
+        w.session().vcomMode = static_cast<std::uint8_t>(vcomMode);
+        w.session().image.modelName = "TVL-5500";
+        WizardPage* page = w.at(kCablePageId);
+        QVERIFY(page);
+        QCOMPARE(page->controlText(1036), QString("Connect Display (TVL-5500) to this computer"));
+        QCOMPARE(page->controlText(1040), q(pages::otherTypeNote(static_cast<std::uint8_t>(vcomMode))));
+        QCOMPARE(page->controlText(1039), QString("Cable type: Serial RS232 9 pin Male to Female"));
+    }
+
+    void readyPageNamesDisplayPortAndWarning_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("imageModel");
+        QTest::addColumn<int>("identityState");
+        QTest::addColumn<QString>("displayModel");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("compatible") << int{MainFirmwareA} << "XY-100" << 1 << "NEW XY-100"
+                                    << "NEW XY-100 on COM3 port " << false;
+        QTest::newRow("ignored mismatch") << int{MainFirmwareB} << "xy-100" << 1 << "XY-100"
+                                          << "XY-100 on COM3 port " << true;
+        QTest::newRow("no model read") << int{SubMicroTqr} << "TQR Series" << 0 << "ZZ"
+                                       << " Sub-Micro -  on COM3 port " << false;
+    }
+    void readyPageNamesDisplayPortAndWarning() {
+        QFETCH(int, kind);
+        QFETCH(QString, imageModel);
+        QFETCH(int, identityState);
+        QFETCH(QString, displayModel);
+        QFETCH(QString, line);
+        QFETCH(bool, warned);
+        Wizard w;
+        UpdateSession& s = w.session();
+        s.image.kind = static_cast<std::uint8_t>(kind);
+        s.image.modelName = imageModel.toStdString();
+        s.identityState = static_cast<std::uint8_t>(identityState);
+        s.displayModelId = displayModel.toStdString();
+        s.portName = "\\\\.\\COM3";
+        WizardPage* page = w.at(kReadyPageId);
+        QVERIFY(page);
+        QCOMPARE(page->controlText(1036), "Ready to update Display (" + imageModel + ")");
+        QCOMPARE(page->controlText(1067), line);
+        QCOMPARE(page->controlText(1032),
+                 warned ? q(pages::warningLine(s.displayModelId, s.image.modelName)) : QString(" "));
+    }
+
+    void updatingPageNamesImageAndDisplay() {
+        Wizard w;
+        UpdateSession& s = w.session();
+        s.image.kind = SubMicroTqr;
+        s.image.modelName = "MD-XC70KKQ";
+        s.identityState = 1;
+        s.displayModelId = "QRT4402";
+        s.portName = "\\\\.\\COM12";
+        WizardPage* page = w.at(kUpdatingPageId);
+        QVERIFY(page);
+        QCOMPARE(page->controlText(1053), QString("Updating Display (MD-XC70KKQ) ..."));
+        QCOMPARE(page->controlText(1067), QString("QRT4402 Sub-Micro on COM12 port"));
+        auto* bar = page->controlAs<QProgressBar>(1068);
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), 100);
+        QCOMPARE(bar->value(), 0);
+        qDebug() << page->chrome()->row().exitButtonId << page->exitButton();
+        for (QPushButton* b : {page->aboutButton(), page->backButton(), page->nextButton(),
+                               page->exitButton()})
+            QVERIFY(!b->isEnabled());
+        QTest::keyClick(page, Qt::Key_Escape);
+        page->close();
+        settle();
+        QCOMPARE(w.harness.current(), page);
+    }
+
+    void resultShowsItsTextThenLeadsToItsPage_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("page");
+        QTest::newRow("success") << int{ResultSuccess}
+                                 << "Complete firmware download, please wait..." << kResultsPageId;
+        QTest::newRow("update failed") << int{ResultUpdateFailed} << "Update AP error!!"
+                                       << kUpdateFailedPageId;
+        QTest::newRow("open file failed") << int{ResultOpenFileFailed} << "Open file fail !!"
+                                          << kUpdateFailedPageId;
+        QTest::newRow("not found") << int{ResultNotFound} << "Could not find the projector !!"
+                                   << kUpdateNoDisplayPageId;
+        QTest::newRow("AP not detected") << int{ResultApNotDetected} << "Cound not detect the AP!!"
+                                         << kUpdateFailedPageId;
+        QTest::newRow("code 0") << 0 << "Error !!" << kUpdateFailedPageId;
+        QTest::newRow("code 532496") << 532496 << "Error !!" << kUpdateFailedPageId;
+    }
+    void resultShowsItsTextThenLeadsToItsPage() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(int, page);
+        Wizard w;
+        auto* updating = static_cast<CPAGE5*>(w.at(kUpdatingPageId));
+        QVERIFY(updating);
+        updating->handleResult(code);
+        settle();
+        // The text first; the page changes a (compressed) second later.
+        QCOMPARE(updating->controlText(1066), text);
+        QCOMPARE(w.harness.current(), updating);
+        QTRY_COMPARE(w.harness.current()->dialogId(), page);
+    }
+
+    void workerThatCannotStartFailsTheUpdate() {
+        Wizard w(/*workerStarts=*/false);
+        WizardPage* page = w.at(kUpdatingPageId);
+        QVERIFY(page);
+        QCOMPARE(page->controlText(1066), QString("Error !!"));
+        QTRY_COMPARE(w.harness.current()->dialogId(), kUpdateFailedPageId);
+    }
+
+    void resultsPageRepeatsPage1Description_data() {
+        QTest::addColumn<QString>("sample");
+        QTest::newRow("main firmware") << "TVL5500_V105.hex";
+        QTest::newRow("sub-micro") << "TQR_V012.hex";
+        QTest::newRow("EDID") << "TVL5500_VGA.ddc";
+    }
+    void resultsPageRepeatsPage1Description() {
+        QFETCH(QString, sample);
+        Wizard w;
+        auto* page1 = static_cast<CPAGE1*>(w.harness.frame.get());
+        page1->chooseImageFile(QString::fromStdString(kSamples) + sample);
+        const QString shownOnPage1 = page1->controlText(1063);
+        WizardPage* results = w.at(kResultsPageId);
+        QVERIFY(results);
+        QCOMPARE(results->controlText(1069), shownOnPage1);
+        QVERIFY(!results->backButton()->isEnabled());
+        QVERIFY(!results->nextButton()->isEnabled());
+    }
+
+    void incompatiblePageJoinsTheWarning() {
+        Wizard w;
+        w.session().displayModelId = "AB%s{0}";
+        w.session().image.modelName = "X%d";
+        WizardPage* page = w.at(kIncompatiblePageId);
+        QVERIFY(page);
+        QCOMPARE(page->controlText(1032),
+                 QString("Warning: A Display (AB%s{0}) was found, but it's not compatible with "
+                         "this firmware update. This update is for Display (X%d) only."));
+    }
+
+    void aKeyIgnoresTheWarning_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("page");
+        QTest::newRow("a") << int{Qt::NoModifier} << kReadyPageId;
+        QTest::newRow("Shift+A") << int{Qt::ShiftModifier} << kReadyPageId;
+        QTest::newRow("Ctrl+A") << int{Qt::ControlModifier} << kReadyPageId;
+        QTest::newRow("Alt+A") << int{Qt::AltModifier} << kIncompatiblePageId;
+    }
+    void aKeyIgnoresTheWarning() {
+        QFETCH(int, modifiers);
+        QFETCH(int, page);
+        Wizard w;
+        WizardPage* incompatible = w.at(kIncompatiblePageId);
+        QVERIFY(incompatible);
+        // The key reaches a control, not the page itself: it counts all the same.
+        incompatible->backButton()->setFocus();
+        QTest::keyClick(incompatible->backButton(), Qt::Key_A,
+                        static_cast<Qt::KeyboardModifiers>(modifiers));
+        settle();
+        QCOMPARE(w.harness.current()->dialogId(), page);
+    }
+
+    void everyKeyDownOfAPostsNext() {
+        Wizard w;
+        WizardPage* incompatible = w.at(kIncompatiblePageId);
+        QVERIFY(incompatible);
+        CommandCounter nexts(*w.harness.frame, kIncompatiblePageId, PageCommand::Next);
+        for (const bool autoRepeat : {false, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", autoRepeat);
+            QApplication::sendEvent(incompatible, &press);
+        }
+        settle();
+        QCOMPARE(nexts.count, 3);
+        QCOMPARE(w.harness.current()->dialogId(), kReadyPageId);
+    }
+
+    void errorPagesStayOnEscapeWithNextDisabled_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("linkShown");
+        QTest::newRow("149") << kUpdateNoDisplayPageId << true;
+        QTest::newRow("150") << kIncompatiblePageId << false;
+        QTest::newRow("151") << kUpdateFailedPageId << false;
+        QTest::newRow("153") << kConnectNoDisplayPageId << false;
+    }
+    void errorPagesStayOnEscapeWithNextDisabled() {
+        QFETCH(int, page);
+        QFETCH(bool, linkShown);
+        Wizard w;
+        WizardPage* error = w.at(page);
+        QVERIFY(error);
+        QTest::keyClick(error, Qt::Key_Escape);
+        settle();
+        QCOMPARE(w.harness.current(), error);
+        QVERIFY(!error->nextButton()->isEnabled());
+        QCOMPARE(error->control(1075)->isVisible(), linkShown);
+    }
+};
+
+QTEST_MAIN(PageStepsTest)
+#include "page_steps_test.moc"

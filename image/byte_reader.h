@@ -13,7 +13,7 @@ namespace tarvel {
 // position that can be remembered and returned to. Reads go through a fixed buffer, so
 // even the largest image is streamed without a memory copy of the file.
 class ByteReader {
-public:
+  public:
     static constexpr int kEnd = -1;
 
     // Opens a file for reading; nullptr when it cannot be opened.
@@ -32,9 +32,7 @@ public:
     }
     // The bytes already in the buffer from the position on (empty when a refill is
     // due), for decoders that scan the buffer directly; skip() moves past some of them.
-    std::span<const std::uint8_t> buffered() const {
-        return {buffer_.data() + pos_, fill_ - pos_};
-    }
+    std::span<const std::uint8_t> buffered() const { return {buffer_.data() + pos_, fill_ - pos_}; }
     void skip(std::size_t count) { pos_ += count; }  // count <= buffered().size()
     // Reads up to out.size() bytes; returns the count (smaller only at the end).
     std::size_t read(std::span<std::uint8_t> out);
@@ -42,7 +40,7 @@ public:
     void seek(std::uint64_t position);
     std::uint64_t size() const { return size_; }
 
-private:
+  private:
     ByteReader() = default;
     int refill();
 

@@ -12,7 +12,7 @@ namespace tarvel {
 // Collects the first EDID embedded in a main firmware image: up to 136 bytes from its
 // header on, which must come in consecutive 16-byte data records.
 class EdidCapture {
-public:
+  public:
     static constexpr std::size_t kCaptureSize = 136;
     static constexpr std::size_t kRecordSize = 16;
     // A header starting later in a record is not seen.
@@ -24,7 +24,7 @@ public:
 
     std::span<const std::uint8_t> captured() const { return captured_; }
 
-private:
+  private:
     std::vector<std::uint8_t> captured_;
 };
 

@@ -46,17 +46,24 @@ std::string versionFromFileName(const std::string& fileName) {
 ImageTexts textsOf(const ImageFindings& findings, const std::string& fileName) {
     ImageTexts texts;
     switch (findings.kind) {
-        case SubMicroTqr: texts.modelName = "TQR Series"; break;
+        case SubMicroTqr:
+            texts.modelName = "TQR Series";
+            break;
         case SubMicroTqm:
-        case McuBoard: texts.modelName = "TQM Series"; break;
+        case McuBoard:
+            texts.modelName = "TQM Series";
+            break;
         case VgaEdid:
         case DviEdid:
             texts.modelName = nameAt(findings.edid, kEdidModelNameOffset);
             texts.hasSerialSuggestion = true;
-            texts.serialSuggestion = serialTextOf(
-                std::span<const std::uint8_t>(findings.edid).subspan(kEdidSerialOffset).first<kEdidNameLength>());
+            texts.serialSuggestion = serialTextOf(std::span<const std::uint8_t>(findings.edid)
+                                                      .subspan(kEdidSerialOffset)
+                                                      .first<kEdidNameLength>());
             return texts;  // an EDID file has no version
-        default: texts.modelName = mainFirmwareModelName(findings.edid); break;
+        default:
+            texts.modelName = mainFirmwareModelName(findings.edid);
+            break;
     }
     texts.version = findings.version;
     if (isMainFirmware(findings.kind) && !findings.versionFromSignature)
@@ -87,27 +94,32 @@ std::string describeImage(const FirmwareImage& image) {
         case SubMicroTqr:
             return fillTemplate(
                 "- TQR Sub Micro: WT6703F\n- Firmware version: %s \n- Released Date: %s \n"
-                "- File Name: %s", {v, d, f});
+                "- File Name: %s",
+                {v, d, f});
         case SubMicroTqm:
             return fillTemplate(
                 "- TQM Sub Micro: WT6703F\n- Firmware version: %s \n- Released Date: %s \n"
-                "- File Name: %s", {v, d, f});
+                "- File Name: %s",
+                {v, d, f});
         case McuBoard:
             return fillTemplate(
                 "- MCU Board: WT61P9\n- Firmware version: %s \n- Released Date: %s \n"
-                "- File Name: %s", {v, d, f});
+                "- File Name: %s",
+                {v, d, f});
         case VgaEdid:
-            return fillTemplate("- Model Name: %s (VGA EDID)\n- Released Date: %s \n- File Name: %s",
-                                {m, d, f});
+            return fillTemplate(
+                "- Model Name: %s (VGA EDID)\n- Released Date: %s \n- File Name: %s", {m, d, f});
         case DviEdid:
-            return fillTemplate("- Model Name: %s (DVI EDID)\n- Released Date: %s \n- File Name: %s",
-                                {m, d, f});
+            return fillTemplate(
+                "- Model Name: %s (DVI EDID)\n- Released Date: %s \n- File Name: %s", {m, d, f});
         case MainFirmwareA:
         case MainFirmwareB:
             return fillTemplate(
                 "- Model Name: %s\n- Firmware version: %s \n- Released Date: %s \n"
-                "- File Name: %s", {m, v, d, f});
-        default: return {};
+                "- File Name: %s",
+                {m, v, d, f});
+        default:
+            return {};
     }
 }
 

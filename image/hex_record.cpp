@@ -20,15 +20,21 @@ namespace {
 constexpr std::array<std::int8_t, 256> kHexValues = [] {
     std::array<std::int8_t, 256> table{};
     table.fill(-1);
-    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
     return table;
 }();
 
-int hexValue(int c) { return kHexValues[static_cast<std::size_t>(c)]; }
+int hexValue(int c) {
+    return kHexValues[static_cast<std::size_t>(c)];
+}
 
 // The byte two characters give, or a negative value when they are not a byte.
-int pairValue(const std::uint8_t* chars) { return hexValue(chars[0]) * 16 | hexValue(chars[1]); }
+int pairValue(const std::uint8_t* chars) {
+    return hexValue(chars[0]) * 16 | hexValue(chars[1]);
+}
 
 // Reads two characters as a byte: the value, -1 for a non-digit, -2 at the end.
 int readByte(ByteReader& in) {
@@ -220,12 +226,18 @@ HexStatus decodeHexRecord(ByteReader& in, HexRecord& out) {
 
 const char* describeHexStatus(HexStatus status) {
     switch (status) {
-        case HexStatus::Ok: return "record is valid";
-        case HexStatus::EndOfFile: return "no record before the end of the file";
-        case HexStatus::BadCount: return "record byte count is not two upper-case hexadecimal digits";
-        case HexStatus::BadDigits: return "record holds a character that is not an upper-case hexadecimal digit";
-        case HexStatus::Truncated: return "file ends inside a record";
-        case HexStatus::BadChecksum: return "record checksum does not sum to 0";
+        case HexStatus::Ok:
+            return "record is valid";
+        case HexStatus::EndOfFile:
+            return "no record before the end of the file";
+        case HexStatus::BadCount:
+            return "record byte count is not two upper-case hexadecimal digits";
+        case HexStatus::BadDigits:
+            return "record holds a character that is not an upper-case hexadecimal digit";
+        case HexStatus::Truncated:
+            return "file ends inside a record";
+        case HexStatus::BadChecksum:
+            return "record checksum does not sum to 0";
     }
     return "unknown record error";
 }

@@ -45,7 +45,8 @@ std::string applyRecordType(const HexRecord& record, std::uint32_t& upper,
             if (upper < kLowestUpperAddress)
                 return "extended linear address " + hexBytes(record) + " is below 00 60";
             return {};
-        case ExtendedSegment: return "extended segment address record (type 2) in a large image";
+        case ExtendedSegment:
+            return "extended segment address record (type 2) in a large image";
         case StartSegment: {
             std::uint8_t kind = kindOfStartSegment(record);
             if (kind == Unidentified)
@@ -54,7 +55,8 @@ std::string applyRecordType(const HexRecord& record, std::uint32_t& upper,
             findings.kind = kind;
             return {};
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 

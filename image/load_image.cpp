@@ -17,9 +17,12 @@ namespace {
 
 ReadingResult runReading(Reading reading, ByteReader& in, ImageFindings& findings) {
     switch (reading) {
-        case Reading::EdidText: return readEdidText(in, findings);
-        case Reading::SmallImage: return readSmallImage(in, findings);
-        case Reading::LargeImage: break;
+        case Reading::EdidText:
+            return readEdidText(in, findings);
+        case Reading::SmallImage:
+            return readSmallImage(in, findings);
+        case Reading::LargeImage:
+            break;
     }
     ReadingResult result = readLargeImage(in, findings);
     if (result.ok && findings.kind == Unidentified)
@@ -29,8 +32,7 @@ ReadingResult runReading(Reading reading, ByteReader& in, ImageFindings& finding
 
 std::string reasonOf(const ReadFailure& failure, ByteReader& in) {
     if (!failure.atRecord) return failure.reason;
-    return "line " + std::to_string(lineOfRecord(in, failure.recordStart)) + ": " +
-           failure.reason;
+    return "line " + std::to_string(lineOfRecord(in, failure.recordStart)) + ": " + failure.reason;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ struct LoadOutcome {
     std::string description;           // page 1's description text, on success
     bool hasSerialSuggestion = false;  // EDID kinds: page 1's SN box gets serialSuggestion
     std::string serialSuggestion;
-    std::string error;  // precise reason on failure, e.g. "line 17: record checksum does not sum to 0"
+    std::string
+        error;  // precise reason on failure, e.g. "line 17: record checksum does not sum to 0"
 };
 
 // Reads imageFolder + imageFileName and identifies it. On success every field of image

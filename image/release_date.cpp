@@ -25,14 +25,15 @@ std::string releaseDateOf(const std::string& path) {
     std::error_code error;
     auto written = std::filesystem::last_write_time(std::filesystem::path(path), error);
     if (error) return {};
-    // The file clock's epoch differs between platforms; the standard library maps it
-    // to UTC (Microsoft's through clock_cast, the GNU one through to_sys).
+        // The file clock's epoch differs between platforms; the standard library maps it
+        // to UTC (Microsoft's through clock_cast, the GNU one through to_sys).
 #if defined(_MSC_VER)
     auto utc = std::chrono::clock_cast<std::chrono::system_clock>(written);
 #else
     auto utc = std::chrono::file_clock::to_sys(written);
 #endif
-    return formatReleaseDate(std::chrono::time_point_cast<std::chrono::system_clock::duration>(utc));
+    return formatReleaseDate(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(utc));
 }
 
 }  // namespace tarvel

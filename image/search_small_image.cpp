@@ -20,8 +20,8 @@ bool subMicroPatternAt(const SmallImage& image, std::size_t p) {
     for (std::size_t i = 0; i < kSubMicroPattern.size(); ++i)
         if (image.at(p + i) != kSubMicroPattern[i]) return false;
     std::uint8_t dash = image.at(p + 15);
-    return (dash == 0x2D || dash == 0x6D) && image.at(p + 16) == 0x00 &&
-           image.at(p + 17) == 0x18 && image.at(p + 18) == 0x00 && image.at(p + 19) == 0x00;
+    return (dash == 0x2D || dash == 0x6D) && image.at(p + 16) == 0x00 && image.at(p + 17) == 0x18 &&
+           image.at(p + 18) == 0x00 && image.at(p + 19) == 0x00;
 }
 
 bool mcuTextAt(const SmallImage& image, std::size_t p) {

@@ -45,12 +45,13 @@ ReadingResult readSmallImageRecords(ByteReader& in, SmallImage& image) {
             return ReadingResult::failAt(
                 start, "extended linear address record (type 4) in a small image");
         if (record.type == Data && !storeData(record, image))
-            return ReadingResult::failAt(start, "data record ends at " +
-                                                    hex4(record.address + record.count) +
-                                                    ", above 0x8000");
+            return ReadingResult::failAt(
+                start,
+                "data record ends at " + hex4(record.address + record.count) + ", above 0x8000");
         anyRecord = true;
     }
-    if (!anyRecord) return ReadingResult::fail("no record other than an end-of-file record in the file");
+    if (!anyRecord)
+        return ReadingResult::fail("no record other than an end-of-file record in the file");
     return result;
 }
 

@@ -13,7 +13,9 @@ constexpr std::size_t kMajorOffset = 12;  // then minor, then suffix
 constexpr std::uint8_t kDataType = 0;
 constexpr std::uint8_t kExtendedLinearType = 4;
 
-bool isPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+bool isPrintable(std::uint8_t b) {
+    return b >= 0x20 && b <= 0x7E;
+}
 
 bool isSignature(const HexRecord& record, const char* signature) {
     return record.type == kDataType && record.count == kSignatureSize &&
@@ -58,7 +60,8 @@ void VersionSignature::onRecord(const HexRecord& record, std::uint32_t upperAddr
                 found_ = true;
             }
             break;
-        case Done: break;
+        case Done:
+            break;
     }
 }
 

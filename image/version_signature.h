@@ -11,7 +11,7 @@ namespace tarvel {
 // after the upper signature ("Jan 28, 2010 17:") and the next extended address record,
 // the next data record holds it as text.
 class VersionSignature {
-public:
+  public:
     enum State : std::uint8_t { Searching = 0, UpperSeen = 1, VersionNext = 2, Done = 3 };
     static constexpr std::uint32_t kUpperRegion = 0x80;
 
@@ -23,7 +23,7 @@ public:
     bool found() const { return found_; }
     const std::string& version() const { return version_; }
 
-private:
+  private:
     State state_ = Searching;
     bool found_ = false;
     std::string version_;

@@ -13,7 +13,7 @@ constexpr std::uint32_t kBase = 0x600000;
 constexpr std::size_t kRecordSize = 16;
 
 class HexWriter {
-public:
+  public:
     explicit HexWriter(std::FILE* f) : file_(f) {}
     void record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
                 std::size_t count) {
@@ -39,7 +39,7 @@ public:
     }
     std::size_t written() const { return written_; }
 
-private:
+  private:
     std::FILE* file_;
     std::size_t written_ = 0;
 };

@@ -30,7 +30,9 @@ double bestSeconds(int repetitions, const std::function<bool()>& run) {
 }
 
 // Paths here are our own temporary ones, quoted for the shell.
-bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 void report(const char* name, double seconds, double megabytes) {
     std::printf("%-10s %8.1f ms %8.1f MB/s\n", name, seconds * 1e3, megabytes / seconds);
@@ -41,7 +43,8 @@ void report(const char* name, double seconds, double megabytes) {
 int main(int argc, char** argv) {
     int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("tarvel-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+    fs::path dir = fs::temp_directory_path() /
+                   ("tarvel-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
     std::string folder = dir.string() + "/";
     std::string name = "BENCH_V107.hex";
@@ -64,7 +67,8 @@ int main(int argc, char** argv) {
     double objcopy = bestSeconds(repetitions, [&] {
         return shell("objcopy -I ihex -O binary " + quoted + " '" + folder + "out.bin'");
     });
-    double floor = bestSeconds(repetitions, [&] { return shell("cat " + quoted + " > /dev/null"); });
+    double floor =
+        bestSeconds(repetitions, [&] { return shell("cat " + quoted + " > /dev/null"); });
     fs::remove_all(dir);
 
     std::printf("model %s, version %s\n", image.modelName.c_str(), image.version.c_str());

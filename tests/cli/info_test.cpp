@@ -42,8 +42,10 @@ RunResult runTool(const TempDir& dir, std::vector<std::string> args) {
     auto errPath = dir.path() / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     RunResult result;
     if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
@@ -133,7 +135,6 @@ TEST(InfoCommand, FailureShowsTheFixedTextAndTheReason) {
 TEST(InfoCommand, NameWithoutFolderIsReadFromTheWorkingFolder) {
     TempDir dir;
     dir.write("here.hex", mcuHex(0x09));
-    std::string tool = std::string(TARVEL_BINARY_DIR) + "/cli/tarvel-flash";
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     RunResult r = runTool(dir, {"info", "here.hex", "--json"});

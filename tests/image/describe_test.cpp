@@ -26,7 +26,8 @@ std::string loadDescription(const std::string& content, const std::string& name,
                             FirmwareImage& image, LoadOutcome& outcome) {
     TempDir dir;
     auto path = dir.write(name, content);
-    std::filesystem::last_write_time(path, file_clock::from_sys(sys_seconds{kReleased + hours{23} + minutes{59}}));
+    std::filesystem::last_write_time(
+        path, file_clock::from_sys(sys_seconds{kReleased + hours{23} + minutes{59}}));
     outcome = loadImage(dir.folder(), name, image);
     return outcome.description;
 }

@@ -59,7 +59,8 @@ TEST(EdidText, OnlyTwoDigitTokensAreBytes) {
 // two digits after the first 128 are a byte of their own.
 TEST(EdidText, LongDigitRunIsReadAsSeveralTokens) {
     Bytes edid = makeEdid(true, "LONG", "1");
-    std::string text = std::string(128, '0') + tokens({edid[0]}) + tokens(Bytes(edid.begin() + 1, edid.end()));
+    std::string text =
+        std::string(128, '0') + tokens({edid[0]}) + tokens(Bytes(edid.begin() + 1, edid.end()));
     Loaded l = loadContent(padTo(text, 11000), "x.ddc");
     ASSERT_TRUE(l.outcome.ok) << l.outcome.error;
     EXPECT_EQ(l.image.modelName, "LONG");
@@ -94,7 +95,7 @@ TEST(EdidText, LastTokenNeedsACharacterAfterIt) {
 
 struct BrokenDump {
     const char* name;
-    std::size_t at;       // byte to change
+    std::size_t at;  // byte to change
     std::uint8_t value;
     bool withExtension;
     const char* reason;
@@ -112,7 +113,8 @@ TEST(EdidText, BrokenDumpsFailWithTheirReason) {
         Loaded l = loadContent(padTo(tokens(edid), 11000), "x.ddc");
         EXPECT_FALSE(l.outcome.ok) << c.name;
         EXPECT_EQ(l.image.kind, MainFirmwareA) << c.name;
-        EXPECT_NE(l.outcome.error.find(c.reason), std::string::npos) << c.name << ": " << l.outcome.error;
+        EXPECT_NE(l.outcome.error.find(c.reason), std::string::npos)
+            << c.name << ": " << l.outcome.error;
     }
     // Without extensions the second block's sum is not looked at.
     Bytes edid = makeEdid(false, "X", "1", false);

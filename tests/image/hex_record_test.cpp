@@ -12,8 +12,8 @@
 namespace tarvel {
 namespace {
 
-using test::HexRecordSpec;
 using test::hexRecord;
+using test::HexRecordSpec;
 
 std::unique_ptr<ByteReader> readerOf(const std::string& text) {
     return ByteReader::fromBytes(
@@ -114,7 +114,9 @@ HexStatus plainDecode(ByteReader& in, HexRecord& out) {
     if (sum % 256 != 0) return HexStatus::BadChecksum;
     out.address = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
     out.type = static_cast<std::uint8_t>(bytes[2]);
-    for (int i = 0; i < count; ++i) out.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i) + 3]);
+    for (int i = 0; i < count; ++i)
+        out.data[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i) + 3]);
     return HexStatus::Ok;
 }
 
@@ -132,11 +134,12 @@ std::string variedRecords(std::size_t minimumSize) {
     while (text.size() < minimumSize) {
         std::vector<std::uint8_t> data(random(256));
         for (auto& b : data) b = static_cast<std::uint8_t>(random(256));
-        std::string record = hexRecord({static_cast<std::uint8_t>(random(6)),
-                                        static_cast<std::uint16_t>(random(65536)), data,
-                                        random(8) == 0});
-        if (random(3) == 0) record[1 + random(static_cast<std::uint32_t>(record.size() - 3))] =
-                                replacements[random(sizeof replacements)];
+        std::string record =
+            hexRecord({static_cast<std::uint8_t>(random(6)),
+                       static_cast<std::uint16_t>(random(65536)), data, random(8) == 0});
+        if (random(3) == 0)
+            record[1 + random(static_cast<std::uint32_t>(record.size() - 3))] =
+                replacements[random(sizeof replacements)];
         text += record;
     }
     return text;
@@ -167,14 +170,17 @@ TEST(HexRecord, AgreesWithThePlainReadingOnVariedRecords) {
     std::string text = variedRecords(5 * 65536);
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     auto seen = expectSameAsPlain(*ByteReader::fromBytes(bytes), *ByteReader::fromBytes(bytes));
-    for (auto status : {HexStatus::Ok, HexStatus::BadCount, HexStatus::BadDigits, HexStatus::BadChecksum})
+    for (auto status :
+         {HexStatus::Ok, HexStatus::BadCount, HexStatus::BadDigits, HexStatus::BadChecksum})
         EXPECT_GT(seen[status], 0) << describeHexStatus(status);
     test::TempDir dir;
     auto path = dir.write("varied.hex", text).string();
     expectSameAsPlain(*ByteReader::openFile(path), *ByteReader::openFile(path));
     // The same file ending inside a record.
     auto cut = dir.write("cut.hex", text + ":10000000").string();
-    EXPECT_EQ(expectSameAsPlain(*ByteReader::openFile(cut), *ByteReader::openFile(cut))[HexStatus::Truncated], 1);
+    EXPECT_EQ(expectSameAsPlain(*ByteReader::openFile(cut),
+                                *ByteReader::openFile(cut))[HexStatus::Truncated],
+              1);
 }
 
 }  // namespace

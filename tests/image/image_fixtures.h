@@ -15,7 +15,9 @@ namespace tarvel::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // Pads with line ends to exactly size bytes (the readings skip them).
 inline std::string padTo(std::string text, std::size_t size) {
@@ -85,13 +87,16 @@ struct MainFirmwareSpec {
     std::string extra;             // records appended before the start segment record
 };
 
-inline Bytes signatureRecord(const char* text16) { return Bytes(text16, text16 + 16); }
+inline Bytes signatureRecord(const char* text16) {
+    return Bytes(text16, text16 + 16);
+}
 
 inline std::string mainFirmwareHex(const MainFirmwareSpec& spec) {
     Bytes payload(16, 0x33);
     if (spec.withEdid) {
         Bytes lead(spec.edidOffset, 0x44);
-        if (spec.doubledHeader) lead.insert(lead.end(), {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
+        if (spec.doubledHeader)
+            lead.insert(lead.end(), {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
         Bytes edid = makeEdid(true, spec.model, "SN1");
         payload.insert(payload.end(), lead.begin(), lead.end());
         payload.insert(payload.end(), edid.begin(), edid.end());

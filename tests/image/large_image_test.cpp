@@ -44,7 +44,9 @@ TEST(LargeImage, EmbeddedEdidGivesTheModelName) {
         bool doubled;
         const char* model;
     };
-    const Case cases[] = {{0, false, "MODEL-7"}, {8, false, "MODEL-7"}, {3, true, "MODEL-7"},
+    const Case cases[] = {{0, false, "MODEL-7"},
+                          {8, false, "MODEL-7"},
+                          {3, true, "MODEL-7"},
                           {9, false, ""}};  // a header from offset 9 on is not seen
     for (const auto& c : cases) {
         MainFirmwareSpec spec;

@@ -89,20 +89,22 @@ TEST(SmallImage, FailuresNameTheirCause) {
     std::string tqr = subMicroHex(0xA5, 0x23);
     std::vector<FailureCase> cases = {
         {"empty file", "", "no record other than an end-of-file record in the file"},
-        {"end record first", hexEnd() + tqr, "no record other than an end-of-file record in the file"},
+        {"end record first", hexEnd() + tqr,
+         "no record other than an end-of-file record in the file"},
         {"type 4", hexData(0, std::vector<std::uint8_t>{1}) + hexExtendedLinear(0),
          "line 2: extended linear address record (type 4) in a small image"},
         {"bad checksum", "\r\n\r\n" + hexRecord({0, 0, {1, 2}, true}) + tqr,
          "line 3: record checksum does not sum to 0"},
         {"lower case", hexRecord({0, 0xA0, {0xAB}, false, true}),
          "line 1: record holds a character that is not an upper-case hexadecimal digit"},
-        {"count not a byte", "\n\n:XY" + tqr, "line 3: record byte count is not two upper-case hexadecimal digits"},
+        {"count not a byte", "\n\n:XY" + tqr,
+         "line 3: record byte count is not two upper-case hexadecimal digits"},
         {"data ends at 12", hexData(0, std::vector<std::uint8_t>(12, 0xFF)) + hexEnd(),
          "no sub-micro pattern in the image"},
         {"pattern at offset 0 only",
-         hexData(0, std::vector<std::uint8_t>{0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x2D, 0x00,
-                                              0x18, 0x00, 0x00}) +
+         hexData(0, std::vector<std::uint8_t>{0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0x2D, 0x00, 0x18, 0x00, 0x00}) +
              hexData(0x40, std::vector<std::uint8_t>{0}) + hexEnd(),
          "no sub-micro pattern in the image"},
         {"MCU without text", hexData(0x2100, std::vector<std::uint8_t>{1}) + hexEnd(),

@@ -24,23 +24,25 @@ namespace {
 
 const std::string kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The real pages, with an updating page whose worker never starts (the tests deliver the
 // results themselves) and no port that opens.
 struct Wizard {
     explicit Wizard(bool workerStarts = true) {
         harness.config.portMap[4] = "/nonexistent/tarvel-test-port";
-        harness.registry.add(kUpdatingPageId, [workerStarts](WizardContext& context, QWidget* frame) {
-            return std::make_unique<CPAGE5>(
-                context, frame,
-                [workerStarts](pages::EngineThread&, std::function<void()>) { return workerStarts; });
-        });
+        harness.registry.add(
+            kUpdatingPageId, [workerStarts](WizardContext& context, QWidget* frame) {
+                return std::make_unique<CPAGE5>(
+                    context, frame, [workerStarts](pages::EngineThread&, std::function<void()>) {
+                        return workerStarts;
+                    });
+            });
         harness.showFrame();
     }
-    WizardPage* at(int dialogId) {
-        return harness.goTo(dialogId) ? harness.current() : nullptr;
-    }
+    WizardPage* at(int dialogId) { return harness.goTo(dialogId) ? harness.current() : nullptr; }
     UpdateSession& session() { return harness.session; }
 
     WizardHarness harness{PageSet::Real};
@@ -48,14 +50,14 @@ struct Wizard {
 
 // Counts the page commands a page posts to the frame.
 class CommandCounter : public QObject {
-public:
+  public:
     CommandCounter(QObject& frame, int source, PageCommand command)
         : source_(source), command_(command) {
         frame.installEventFilter(this);
     }
     int count = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == PageCommandEvent::kType) {
             const auto* c = static_cast<PageCommandEvent*>(event);
@@ -64,7 +66,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     int source_;
     PageCommand command_;
 };
@@ -73,7 +75,7 @@ private:
 
 class PageStepsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { qputenv("TARVEL_TIME_SCALE", "0.01"); }
 
     void powerPageNotesTheConnectorByKind_data() {
@@ -93,7 +95,8 @@ private slots:
         w.session().image.modelName = model.toStdString();
         WizardPage* page = w.at(kPowerPageId);
         QVERIFY(page);
-        QCOMPARE(page->controlText(1077), "Connect Display (" + model + ") to power, then power it on");
+        QCOMPARE(page->controlText(1077),
+                 "Connect Display (" + model + ") to power, then power it on");
         QCOMPARE(page->controlText(1034), q(pages::connectorNote(static_cast<std::uint8_t>(kind))));
         QVERIFY(!page->controlText(1034).contains("HDMI1"));
     }
@@ -111,7 +114,8 @@ private slots:
         WizardPage* page = w.at(kCablePageId);
         QVERIFY(page);
         QCOMPARE(page->controlText(1036), QString("Connect Display (TVL-5500) to this computer"));
-        QCOMPARE(page->controlText(1040), q(pages::otherTypeNote(static_cast<std::uint8_t>(vcomMode))));
+        QCOMPARE(page->controlText(1040),
+                 q(pages::otherTypeNote(static_cast<std::uint8_t>(vcomMode))));
         QCOMPARE(page->controlText(1039), QString("Cable type: Serial RS232 9 pin Male to Female"));
     }
 
@@ -147,8 +151,9 @@ private slots:
         QVERIFY(page);
         QCOMPARE(page->controlText(1036), "Ready to update Display (" + imageModel + ")");
         QCOMPARE(page->controlText(1067), line);
-        QCOMPARE(page->controlText(1032),
-                 warned ? q(pages::warningLine(s.displayModelId, s.image.modelName)) : QString(" "));
+        QCOMPARE(
+            page->controlText(1032),
+            warned ? q(pages::warningLine(s.displayModelId, s.image.modelName)) : QString(" "));
     }
 
     void updatingPageNamesImageAndDisplay() {
@@ -167,9 +172,8 @@ private slots:
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->value(), 0);
-        qDebug() << page->chrome()->row().exitButtonId << page->exitButton();
-        for (QPushButton* b : {page->aboutButton(), page->backButton(), page->nextButton(),
-                               page->exitButton()})
+        for (QPushButton* b :
+             {page->aboutButton(), page->backButton(), page->nextButton(), page->exitButton()})
             QVERIFY(!b->isEnabled());
         QTest::keyClick(page, Qt::Key_Escape);
         page->close();
@@ -183,14 +187,14 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::newRow("success") << int{ResultSuccess}
                                  << "Complete firmware download, please wait..." << kResultsPageId;
-        QTest::newRow("update failed") << int{ResultUpdateFailed} << "Update AP error!!"
-                                       << kUpdateFailedPageId;
-        QTest::newRow("open file failed") << int{ResultOpenFileFailed} << "Open file fail !!"
-                                          << kUpdateFailedPageId;
-        QTest::newRow("not found") << int{ResultNotFound} << "Could not find the projector !!"
-                                   << kUpdateNoDisplayPageId;
-        QTest::newRow("AP not detected") << int{ResultApNotDetected} << "Cound not detect the AP!!"
-                                         << kUpdateFailedPageId;
+        QTest::newRow("update failed")
+            << int{ResultUpdateFailed} << "Update AP error!!" << kUpdateFailedPageId;
+        QTest::newRow("open file failed")
+            << int{ResultOpenFileFailed} << "Open file fail !!" << kUpdateFailedPageId;
+        QTest::newRow("not found")
+            << int{ResultNotFound} << "Could not find the projector !!" << kUpdateNoDisplayPageId;
+        QTest::newRow("AP not detected")
+            << int{ResultApNotDetected} << "Cound not detect the AP!!" << kUpdateFailedPageId;
         QTest::newRow("code 0") << 0 << "Error !!" << kUpdateFailedPageId;
         QTest::newRow("code 532496") << 532496 << "Error !!" << kUpdateFailedPageId;
     }

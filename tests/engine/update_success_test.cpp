@@ -115,3 +115,47 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EdidUpdate,
 
 }  // namespace
 }  // namespace tarvel::test
+
+namespace tarvel::test {
+namespace {
+
+struct TimeoutCase {
+    std::uint8_t kind;
+    bool vcom;
+    std::vector<std::uint32_t> readTotalConstants;  // as set, in order
+};
+
+class UpdateReadTimeouts : public ::testing::TestWithParam<TimeoutCase> {};
+
+// Each phase of the main sequence waits for its answers as long as the display needs:
+// the two opens, the ISP code, the erase (not for the second kind) and the blocks; the
+// sub-micro sequence's flash-write wait and finishing frame.
+TEST_P(UpdateReadTimeouts, FollowThePhases) {
+    const TimeoutCase& c = GetParam();
+    DisplayRig rig({{"start", "on"}, {"eraseMs", 500}});
+    ASSERT_TRUE(rig.started()) << rig.sim().startError();
+    rig.useImage(c.kind, mainFirmwareHex(0, patternBytes(1024)));
+    ASSERT_EQ(rig.discover(), DiscoveryFound);
+    rig.session.vcomMode = c.vcom ? 1 : 0;
+    const std::size_t before = rig.trace.events().size();
+    EXPECT_EQ(rig.update(), ResultSuccess);
+    std::vector<std::uint32_t> set;
+    auto events = rig.trace.events();
+    for (std::size_t i = before; i < events.size(); ++i)
+        if (events[i].kind == TraceEvent::Kind::Timeouts)
+            set.push_back(events[i].timeouts.readTotalConstant);
+    EXPECT_EQ(set, c.readTotalConstants);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, UpdateReadTimeouts,
+    ::testing::Values(TimeoutCase{MainFirmwareA, false, {500, 500, 5000, 24000, 2000}},
+                      TimeoutCase{MainFirmwareA, true, {10000, 10000, 20000, 24000, 40000}},
+                      TimeoutCase{MainFirmwareB, false, {500, 500, 5000, 2000}},
+                      TimeoutCase{MainFirmwareB, true, {10000, 10000, 20000, 40000}},
+                      // Immediate reads while the flash is written, then 1000 ms.
+                      TimeoutCase{SubMicroTqr, false, {500, 500, 0, 1000}},
+                      TimeoutCase{McuBoard, true, {10000, 10000, 0}}));
+
+}  // namespace
+}  // namespace tarvel::test

@@ -212,6 +212,16 @@ class FrameNavigationTest : public QObject {
         QCOMPARE(frame.result(), 1);
     }
 
+    void closingPageOneEndsTheWizard() {
+        WizardHarness wizard;
+        WizardFramePage& frame = wizard.showFrame();
+        QVERIFY(wizard.goTo(142));
+        frame.close();
+        tarvel::test::settle();
+        QCOMPARE(frame.result(), 1);
+        QCOMPARE(livePages(frame), 0);
+    }
+
     void buttonsPostTheirCommands() {
         WizardHarness wizard;
         WizardFramePage& frame = wizard.showFrame();

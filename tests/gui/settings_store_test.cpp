@@ -115,6 +115,9 @@ class SettingsStoreTest : public QObject {
     // The application's own run: settings from the per-user store named after the
     // program, the real page 1 run modally, Exit, and only the changed port saved.
     void applicationRunSavesOnlyWhatChanged() {
+#ifdef Q_OS_WIN
+        QSKIP("the store is the registry on Windows");
+#endif
         QFile::remove(storePath());
         {
             QSettings store(storePath(), QSettings::IniFormat);

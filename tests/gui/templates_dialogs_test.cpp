@@ -7,6 +7,7 @@
 #include <QTest>
 #include <set>
 
+#include "wizard/artwork.h"
 #include "wizard/dialog_builder.h"
 #include "wizard/dialog_fonts.h"
 #include "wizard/dialog_template.h"
@@ -135,6 +136,16 @@ class TemplatesDialogsTest : public QObject {
         // Pictures take the size of their bitmap.
         QCOMPARE(page.control(156)->size(), QSize(180, 62));
         QCOMPARE(page.findChild<QLabel*>("bullet1")->size(), QSize(168, 50));
+    }
+
+    // Artwork is drawn at its own size in device-independent pixels, sharp at any ratio.
+    void artworkRendersAtItsSizeTimesThePixelRatio() {
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QPixmap bullet = tarvel::renderArtwork(tarvel::kBulletDoneBitmap, ratio);
+            QCOMPARE(bullet.deviceIndependentSize().toSize(), QSize(168, 50));
+            QCOMPARE(bullet.size(), QSize(168, 50) * ratio);
+        }
+        QVERIFY(tarvel::renderArtwork(4242, 1.0).isNull());
     }
 
     void fontsAreArialSizedByTheirCell() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/classify_edid.h"
+#include "image/hex_digits.h"
 
 namespace tarvel {
 namespace {
@@ -13,12 +14,6 @@ constexpr std::array<std::uint8_t, 8> kEdidHeader = {0x00, 0xFF, 0xFF, 0xFF,
                                                      0xFF, 0xFF, 0xFF, 0x00};
 constexpr std::size_t kLastHeaderOffset = kEdidSize - kEdidHeader.size();
 constexpr std::size_t kExtensionCountOffset = 126;
-
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;  // lower case is not a digit in an EDID dump either
-}
 
 bool sumsToZero(std::span<const std::uint8_t> bytes) {
     unsigned sum = 0;

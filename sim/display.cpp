@@ -198,6 +198,11 @@ std::vector<Answer> Display::takeAnswers() {
     return std::exchange(answers_, {});
 }
 
+void Display::hostLeft(double nowMs) {
+    for (std::uint8_t b : receiver_.reset()) noteNoise(b, nowMs, lastBaud_, "incomplete");
+    flushNoise();
+}
+
 std::vector<HeardFrame> Display::takeHeard(double nowMs, bool lineEnded) {
     if (lineEnded || nowMs - lastByteMs_ > scenario_.receiveGapMs) {
         for (std::uint8_t b : receiver_.reset()) noteNoise(b, lastByteMs_, lastBaud_, "incomplete");

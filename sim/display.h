@@ -46,6 +46,9 @@ public:
     // lineEnded, when the run stops).
     std::vector<HeardFrame> takeHeard(double nowMs, bool lineEnded = false);
 
+    // The host closed its port: a frame it left unfinished is dropped.
+    void hostLeft(double nowMs);
+
     DisplayReport report(double nowMs) const;
     // The speed the display listens at now (for the line's timing).
     std::uint32_t listeningBaud(double nowMs) const;

@@ -16,6 +16,8 @@ public:
     // The descriptor to wait on for input (or, for TCP, for a host to connect); -1 while no
     // host holds the line, which the caller then checks again after a short pause.
     virtual int waitDescriptor() = 0;
+    // Whether a host holds the line open now.
+    virtual bool hostConnected() const = 0;
     // Called when the descriptor is ready: appends what the host sent.
     virtual void readAvailable(std::vector<std::uint8_t>& out) = 0;
     // The speed the host set on its end; 0 when the line does not carry one.

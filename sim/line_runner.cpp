@@ -15,10 +15,19 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 constexpr int kHostAwayPollMs = 5;  // while nobody holds the line, look again this often
 constexpr int kLongestWaitMs = 50;  // so quiet-line and exit checks run even when idle
 constexpr double kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
+// However short the time scale, a frame is not given up for a pause shorter than this
+// (real time): a busy machine may leave that much between two chunks of one frame.
+constexpr double kShortestReceiveGapMs = 50;
+
+Scenario withRealGapFloor(Scenario scenario, double timeScale) {
+    if (timeScale > 0)
+        scenario.receiveGapMs = std::max(scenario.receiveGapMs, kShortestReceiveGapMs / timeScale);
+    return scenario;
+}
 }  // namespace
 
 LineRunner::LineRunner(Scenario scenario, HostLine& line, RunOptions options, Clock& clock)
-    : display_(std::move(scenario)),
+    : display_(withRealGapFloor(std::move(scenario), options.timeScale)),
       line_(line),
       options_(std::move(options)),
       clock_(clock),
@@ -62,6 +71,7 @@ void LineRunner::run(int stopDescriptor) {
         double now = displayNow();
         step(now);
         int lineFd = line_.waitDescriptor();
+        noteHostPresence(now);
         pollfd fds[3] = {{wake_[0], POLLIN, 0}, {stopDescriptor, POLLIN, 0}, {lineFd, POLLIN, 0}};
         int ready = ::poll(fds, 3, waitMillis(now, lineFd < 0));
         if (ready < 0 && errno != EINTR) break;
@@ -96,10 +106,24 @@ void LineRunner::takeInput(const std::vector<std::uint8_t>& bytes, std::uint32_t
     rxLineFreeMs_ = at;
 }
 
+// When the host closes its port, whatever it sent before still arrives first.
+void LineRunner::noteHostPresence(double nowMs) {
+    bool connected = line_.hostConnected();
+    if (connected == hostConnected_) return;
+    hostConnected_ = connected;
+    if (connected) return;
+    std::lock_guard lock(mutex_);
+    inbound_.push_back({std::max(nowMs, rxLineFreeMs_), 0, 0, true});
+}
+
 void LineRunner::feedDue(double nowMs) {
     while (!inbound_.empty() && inbound_.front().arrivalMs <= nowMs) {
         const InByte& in = inbound_.front();
-        display_.receive(in.byte, in.arrivalMs, in.baud);
+        if (in.hostLeft) {
+            display_.hostLeft(in.arrivalMs);
+        } else {
+            display_.receive(in.byte, in.arrivalMs, in.baud);
+        }
         inbound_.pop_front();
     }
     for (Answer& a : display_.takeAnswers()) {

@@ -43,10 +43,12 @@ public:
     std::vector<TranscriptEntry> transcript() const;  // thread-safe
 
 private:
+    // A byte on its way in, or (hostLeft) the moment the host closed its port.
     struct InByte {
         double arrivalMs;
         std::uint8_t byte;
         std::uint32_t baud;
+        bool hostLeft = false;
     };
     // An answer on its way out. With wire time its bytes leave one by one once the line
     // is free: byte i is through at startMs + (i + 1) x byteMs.
@@ -63,6 +65,7 @@ private:
     double byteTimeMs(std::uint32_t baud) const;
     void step(double nowMs, bool lineEnded = false);
     void takeInput(const std::vector<std::uint8_t>& bytes, std::uint32_t baud, double nowMs);
+    void noteHostPresence(double nowMs);
     void feedDue(double nowMs);
     void sendDue(double nowMs);
     void recordHeard(double nowMs, bool lineEnded);
@@ -82,6 +85,7 @@ private:
 
     std::deque<InByte> inbound_;
     std::deque<OutAnswer> outbound_;
+    bool hostConnected_ = false;
     double rxLineFreeMs_ = 0;
     double txLineFreeMs_ = 0;
     std::ofstream transcriptFile_;

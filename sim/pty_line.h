@@ -24,6 +24,7 @@ public:
 
     const std::string& address() const override { return slavePath_; }
     int waitDescriptor() override;
+    bool hostConnected() const override { return hostPresent(); }
     void readAvailable(std::vector<std::uint8_t>& out) override;
     std::uint32_t hostBaud() const override;
     void send(std::span<const std::uint8_t> bytes) override;

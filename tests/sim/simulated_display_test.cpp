@@ -92,6 +92,19 @@ TEST(SimulatedDisplay, StateSurvivesTheHostReopeningThePort) {
     EXPECT_EQ(sim->report().mode, "loader");
 }
 
+// A host that closes its port halfway through a frame has ended that frame: the next
+// host's first frame is not glued to the remains.
+TEST(SimulatedDisplay, FrameLeftUnfinishedByTheHostIsDropped) {
+    auto sim = startDisplay(scenarioStarting(StartState::Loader));
+    HostPort port(sim->portPath(), kLoader);
+    Bytes check = loader::check();
+    port.write(Bytes(check.begin(), check.begin() + 2));
+    port.close();
+    std::this_thread::sleep_for(milliseconds(10));  // as the engine waits before reopening
+    ASSERT_TRUE(port.reopen(kLoader));
+    EXPECT_EQ(port.exchange(check, 3), ackBytes());
+}
+
 TEST(SimulatedDisplay, BlockWithABadCrcGetsNakThroughThePty) {
     auto sim = startDisplay(scenarioStarting(StartState::Loader));
     HostPort port(sim->portPath(), kLoader);

@@ -1,6 +1,8 @@
 #include "image/load_image.h"
 
+#include <cerrno>
 #include <memory>
+#include <system_error>
 
 #include "image/byte_reader.h"
 #include "image/describe.h"
@@ -42,9 +44,11 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
     LoadOutcome outcome;
     image.fileName = imageFileName;
     const std::string path = imageFolder + imageFileName;
+    errno = 0;
     std::unique_ptr<ByteReader> in = ByteReader::openFile(path);
     if (!in) {
         outcome.error = "cannot open " + path;
+        if (errno != 0) outcome.error += ": " + std::generic_category().message(errno);
         return outcome;
     }
     image.kind = Unidentified;

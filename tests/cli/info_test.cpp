@@ -129,7 +129,7 @@ TEST(InfoCommand, FailureShowsTheFixedTextAndTheReason) {
     EXPECT_TRUE(j["kind"].is_null());
     EXPECT_EQ(j["fileName"], "missing.hex");
     EXPECT_EQ(j["description"], "File not found or Firmware Hex file format error!");
-    EXPECT_EQ(j["error"], "cannot open " + dir.folder() + "missing.hex");
+    EXPECT_EQ(j["error"], "cannot open " + dir.folder() + "missing.hex: No such file or directory");
 }
 
 TEST(InfoCommand, NameWithoutFolderIsReadFromTheWorkingFolder) {

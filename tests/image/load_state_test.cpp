@@ -28,7 +28,8 @@ TEST(LoadState, UnopenableFileLeavesTheKindAndTakesTheName) {
     FirmwareImage image = loadedBefore();
     LoadOutcome outcome = loadImage("/nonexistent-folder/", "missing.hex", image);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, "cannot open /nonexistent-folder/missing.hex");
+    EXPECT_EQ(outcome.error,
+              "cannot open /nonexistent-folder/missing.hex: No such file or directory");
     EXPECT_EQ(image.kind, McuBoard);
     EXPECT_EQ(image.fileName, "missing.hex");
     expectTextsKept(image);

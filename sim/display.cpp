@@ -26,15 +26,20 @@ std::size_t countOccurrences(const Bytes& haystack, const Bytes& needle) {
 }  // namespace
 
 Display::Display(Scenario scenario) : scenario_(std::move(scenario)) {
-    for (const FrameFault& f : scenario_.faults) faultHitsLeft_.push_back(f.times.value_or(kUnlimited));
+    for (const FrameFault& f : scenario_.faults)
+        faultHitsLeft_.push_back(f.times.value_or(kUnlimited));
     powered_ = scenario_.start != StartState::PoweredOff;
     mode_ = scenario_.start == StartState::Loader ? Mode::Loader : Mode::Normal;
     receiver_.expect(mode_ == Mode::Loader ? FrameFamily::Loader : FrameFamily::Control);
     if (scenario_.powerLossAfterFrames == 0u) losePower(0);  // dead from the start
 }
 
-Bytes Display::ackBytes() { return {kAck.begin(), kAck.end()}; }
-Bytes Display::nakBytes() { return {kNak.begin(), kNak.end()}; }
+Bytes Display::ackBytes() {
+    return {kAck.begin(), kAck.end()};
+}
+Bytes Display::nakBytes() {
+    return {kNak.begin(), kNak.end()};
+}
 
 bool Display::hears(std::uint32_t baud) const {
     if (scenario_.anySpeed || baud == 0) return true;
@@ -85,9 +90,9 @@ void Display::flushNoise() {
     if (noise_.bytes.empty()) return;
     if (noise_.note == "wrong speed") {
         // The results page switches the display on at the loader's speed: worth counting.
-        counts_.powerOnFramesAtWrongSpeed += static_cast<unsigned>(
-            countOccurrences(noise_.bytes, makeControlSet("POW", 1)) +
-            countOccurrences(noise_.bytes, makeControlQuery("PON")));
+        counts_.powerOnFramesAtWrongSpeed +=
+            static_cast<unsigned>(countOccurrences(noise_.bytes, makeControlSet("POW", 1)) +
+                                  countOccurrences(noise_.bytes, makeControlQuery("PON")));
     }
     heard_.push_back(std::exchange(noise_, {}));
 }

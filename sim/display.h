@@ -31,7 +31,7 @@ struct HeardFrame {
 // The simulated display as a pure state machine: bytes in, answers out, no I/O and no
 // clock of its own. Times are the display's milliseconds, supplied by the caller.
 class Display {
-public:
+  public:
     explicit Display(Scenario scenario);
 
     // One byte complete on the line at nowMs, sent at the host's speed (0: unknown, as on
@@ -54,7 +54,7 @@ public:
     std::uint32_t listeningBaud(double nowMs) const;
     const Scenario& scenario() const { return scenario_; }
 
-private:
+  private:
     enum class Mode { Normal, Loader, Dead };
     // Why a heard frame was not acted on; empty when it was.
     using Note = std::string;
@@ -89,7 +89,9 @@ private:
     unsigned positionOf(const std::string& name, const ReceivedFrame& frame) const;
     const FrameFault* takeFault(const std::string& name, unsigned position);
     void answer(Bytes bytes, std::string name, double nowMs, double extraDelayMs = 0);
-    void ack(double nowMs, double extraDelayMs = 0) { answer(ackBytes(), "ACK", nowMs, extraDelayMs); }
+    void ack(double nowMs, double extraDelayMs = 0) {
+        answer(ackBytes(), "ACK", nowMs, extraDelayMs);
+    }
     void nak(double nowMs) { answer(nakBytes(), "NAK", nowMs); }
     static Bytes ackBytes();
     static Bytes nakBytes();

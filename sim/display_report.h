@@ -16,8 +16,8 @@ struct DisplayReport {
     std::string serial;
 
     // Main flash.
-    std::optional<std::uint32_t> flashBase;  // lowest written address
-    std::vector<std::uint8_t> flash;         // from flashBase to the highest written address
+    std::optional<std::uint32_t> flashBase;     // lowest written address
+    std::vector<std::uint8_t> flash;            // from flashBase to the highest written address
     std::vector<std::uint16_t> upperAddresses;  // of the firmware blocks, in first-seen order
 
     // 128-byte block downloads: the sub-micro code buffer and the EDID buffer, each as
@@ -32,9 +32,9 @@ struct DisplayReport {
     unsigned naks = 0;
     unsigned restarts = 0;
     unsigned erases = 0;
-    unsigned ispRecords = 0;      // accepted
-    unsigned firmwareBlocks = 0;  // accepted
-    unsigned powerOnFrames = 0;   // "POW" set 1 and "PON" understood
+    unsigned ispRecords = 0;                 // accepted
+    unsigned firmwareBlocks = 0;             // accepted
+    unsigned powerOnFrames = 0;              // "POW" set 1 and "PON" understood
     unsigned powerOnFramesAtWrongSpeed = 0;  // the same frames sent at a speed not listened to
     unsigned noiseBytes = 0;
     std::map<std::string, unsigned> frameCounts;  // understood frames by name

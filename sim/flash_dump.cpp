@@ -25,9 +25,9 @@ nlohmann::ordered_json summaryJson(const DisplayReport& r) {
                 {"powerOnFrames", r.powerOnFrames},
                 {"powerOnFramesAtWrongSpeed", r.powerOnFramesAtWrongSpeed},
                 {"noiseBytes", r.noiseBytes}};
-    return json{{"powered", r.powered},    {"mode", r.mode},         {"modelName", r.modelName},
-                {"serial", r.serial},      {"flash", flash},         {"subMicro", subMicro},
-                {"edid", edid},            {"counts", counts},       {"frameCounts", r.frameCounts}};
+    return json{{"powered", r.powered}, {"mode", r.mode},   {"modelName", r.modelName},
+                {"serial", r.serial},   {"flash", flash},   {"subMicro", subMicro},
+                {"edid", edid},         {"counts", counts}, {"frameCounts", r.frameCounts}};
 }
 
 std::string writeFlashDump(const DisplayReport& report, const std::filesystem::path& file) {

@@ -12,7 +12,7 @@ namespace tarvel::sim {
 // The display's main flash as far as it was written: sparse pages of 4 KB, erased bytes
 // reading 0xFF.
 class FlashMemory {
-public:
+  public:
     void erase() { pages_.clear(); }
     void write(std::uint32_t address, std::span<const std::uint8_t> bytes);
 
@@ -22,7 +22,7 @@ public:
     // From the lowest to the highest written address, 0xFF in the gaps; empty if nothing.
     std::vector<std::uint8_t> image() const;
 
-private:
+  private:
     static constexpr std::uint32_t kPageSize = 4096;
     struct Page {
         Page() { bytes.fill(0xFF); }

@@ -24,7 +24,7 @@ struct ReceivedFrame {
 // cannot start or continue a frame come out as noise, one at a time, so that a frame
 // hidden behind garbage is still found.
 class FrameReceiver {
-public:
+  public:
     // What one byte completed, in line order: frames and noise bytes.
     using Piece = std::variant<ReceivedFrame, std::uint8_t>;
     using Step = std::vector<Piece>;
@@ -40,7 +40,7 @@ public:
     void discardUntilPause() { discarding_ = true; }
     bool idle() const { return partial_.empty() && !discarding_; }
 
-private:
+  private:
     void feed(std::uint8_t byte, Step& step);
     void resync(Step& step);
     std::size_t expectedLength() const;  // 0 while not known yet

@@ -9,7 +9,7 @@ namespace tarvel::sim {
 // The display's end of the line to the host: a pseudo-terminal master or a TCP socket.
 // The host closes and reopens its end several times per update; the line survives that.
 class HostLine {
-public:
+  public:
     virtual ~HostLine() = default;
     // What the host opens: the pty slave path or "tcp://127.0.0.1:PORT".
     virtual const std::string& address() const = 0;

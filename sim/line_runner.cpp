@@ -12,8 +12,8 @@
 namespace tarvel::sim {
 namespace {
 constexpr double kNever = std::numeric_limits<double>::infinity();
-constexpr int kHostAwayPollMs = 5;  // while nobody holds the line, look again this often
-constexpr int kLongestWaitMs = 50;  // so quiet-line and exit checks run even when idle
+constexpr int kHostAwayPollMs = 5;   // while nobody holds the line, look again this often
+constexpr int kLongestWaitMs = 50;   // so quiet-line and exit checks run even when idle
 constexpr double kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 // However short the time scale, a frame is not given up for a pause shorter than this
 // (real time): a busy machine may leave that much between two chunks of one frame.
@@ -127,8 +127,9 @@ void LineRunner::feedDue(double nowMs) {
         inbound_.pop_front();
     }
     for (Answer& a : display_.takeAnswers()) {
-        auto later = std::upper_bound(outbound_.begin(), outbound_.end(), a.dueMs,
-                                      [](double due, const OutAnswer& o) { return due < o.answer.dueMs; });
+        auto later =
+            std::upper_bound(outbound_.begin(), outbound_.end(), a.dueMs,
+                             [](double due, const OutAnswer& o) { return due < o.answer.dueMs; });
         outbound_.insert(later, OutAnswer{std::move(a)});
     }
 }
@@ -140,7 +141,8 @@ void LineRunner::sendDue(double nowMs) {
             out.started = true;
             out.startMs = std::max(out.answer.dueMs, txLineFreeMs_);
             std::uint32_t baud = line_.hostBaud();
-            out.byteMs = options_.wireTime ? byteTimeMs(baud ? baud : display_.listeningBaud(nowMs)) : 0;
+            out.byteMs =
+                options_.wireTime ? byteTimeMs(baud ? baud : display_.listeningBaud(nowMs)) : 0;
         }
         const Bytes& bytes = out.answer.bytes;
         std::size_t through = bytes.size();
@@ -174,7 +176,8 @@ double LineRunner::nextEventMs() const {
     double next = inbound_.empty() ? kNever : inbound_.front().arrivalMs;
     if (!outbound_.empty()) {
         const OutAnswer& out = outbound_.front();
-        double due = out.started ? out.startMs + out.byteMs * double(out.sent + 1) : out.answer.dueMs;
+        double due =
+            out.started ? out.startMs + out.byteMs * double(out.sent + 1) : out.answer.dueMs;
         next = std::min(next, due);
     }
     return next;

@@ -30,7 +30,7 @@ struct RunOptions {
 // Moves bytes between a HostLine and a Display, applying the line's timing. Thread-safe
 // where marked: one thread calls run(), others may stop it and read the state.
 class LineRunner {
-public:
+  public:
     LineRunner(Scenario scenario, HostLine& line, RunOptions options, Clock& clock);
     ~LineRunner();
     LineRunner(const LineRunner&) = delete;
@@ -38,11 +38,11 @@ public:
 
     // Until stop(), the exit time, or stopDescriptor (when not -1) becomes readable.
     void run(int stopDescriptor = -1);
-    void stop();                                   // thread-safe
-    DisplayReport report() const;                  // thread-safe
+    void stop();                                      // thread-safe
+    DisplayReport report() const;                     // thread-safe
     std::vector<TranscriptEntry> transcript() const;  // thread-safe
 
-private:
+  private:
     // A byte on its way in, or (hostLeft) the moment the host closed its port.
     struct InByte {
         double arrivalMs;

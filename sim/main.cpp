@@ -46,7 +46,8 @@ void addOptions(CLI::App& app, Arguments& a) {
     app.add_option("--time-scale", a.run.timeScale, "shorten the display's delays by this factor")
         ->check(CLI::PositiveNumber);
     app.add_option("--transcript", a.transcript, "write what crosses the line as JSON lines");
-    app.add_option("--flash-dump", a.flashDump, "on exit write the main flash here, summary beside");
+    app.add_option("--flash-dump", a.flashDump,
+                   "on exit write the main flash here, summary beside");
     app.add_option("--exit-after", a.run.exitAfterSeconds, "stop after SECONDS")
         ->check(CLI::NonNegativeNumber);
 }
@@ -62,8 +63,9 @@ std::optional<tarvel::sim::Scenario> makeScenario(const Arguments& a) {
         }
         scenario = *loaded.scenario;
     }
-    static const std::map<std::string, StartState> starts{
-        {"off", StartState::PoweredOff}, {"on", StartState::PoweredOn}, {"loader", StartState::Loader}};
+    static const std::map<std::string, StartState> starts{{"off", StartState::PoweredOff},
+                                                          {"on", StartState::PoweredOn},
+                                                          {"loader", StartState::Loader}};
     if (a.start) scenario.start = starts.at(*a.start);
     if (a.modelName) scenario.modelName = *a.modelName;
     if (a.anySpeed) scenario.anySpeed = true;

@@ -13,16 +13,18 @@
 namespace tarvel::sim {
 namespace {
 
-std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string systemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 std::uint32_t baudOf(speed_t speed) {
     struct Rate {
         speed_t code;
         std::uint32_t baud;
     };
-    static constexpr Rate rates[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},
-                                     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-                                     {B57600, 57600},   {B115200, 115200}, {B230400, 230400}};
+    static constexpr Rate rates[] = {{B1200, 1200},   {B2400, 2400},     {B4800, 4800},
+                                     {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
+                                     {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
     for (const Rate& r : rates)
         if (r.code == speed) return r.baud;
     return 0;
@@ -48,7 +50,8 @@ PtyLine::OpenResult PtyLine::open(const std::optional<std::filesystem::path>& li
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0) return {nullptr, systemError("posix_openpt")};
     char name[128];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
         std::string error = systemError("pty setup");
         ::close(master);
         return {nullptr, error};
@@ -88,7 +91,9 @@ bool PtyLine::hostPresent() const {
     return !(p.revents & POLLHUP) || (p.revents & POLLIN);
 }
 
-int PtyLine::waitDescriptor() { return hostPresent() ? master_ : -1; }
+int PtyLine::waitDescriptor() {
+    return hostPresent() ? master_ : -1;
+}
 
 void PtyLine::readAvailable(std::vector<std::uint8_t>& out) {
     std::uint8_t buffer[4096];

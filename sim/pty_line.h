@@ -12,7 +12,7 @@ namespace tarvel::sim {
 // master's terminal settings mirror the slave's, so the host's speed can be read there.
 // While no host holds the slave open the master reports hang-up.
 class PtyLine final : public HostLine {
-public:
+  public:
     struct OpenResult {
         std::unique_ptr<PtyLine> line;
         std::string error;
@@ -29,8 +29,9 @@ public:
     std::uint32_t hostBaud() const override;
     void send(std::span<const std::uint8_t> bytes) override;
 
-private:
-    PtyLine(int master, std::string slavePath) : master_(master), slavePath_(std::move(slavePath)) {}
+  private:
+    PtyLine(int master, std::string slavePath)
+        : master_(master), slavePath_(std::move(slavePath)) {}
     bool hostPresent() const;
 
     int master_ = -1;

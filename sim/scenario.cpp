@@ -26,7 +26,8 @@ Enum pick(const json& value, const std::map<std::string, Enum>& names, const cha
 void rejectUnknownKeys(const json& object, const std::set<std::string>& known, const char* where) {
     if (!object.is_object()) throw std::invalid_argument(std::string(where) + " must be an object");
     for (const auto& [key, unused] : object.items())
-        if (!known.contains(key)) throw std::invalid_argument("unknown key \"" + key + "\" in " + where);
+        if (!known.contains(key))
+            throw std::invalid_argument("unknown key \"" + key + "\" in " + where);
 }
 
 Bytes hexBytes(const std::string& text) {
@@ -77,19 +78,18 @@ void readTimes(const json& j, Scenario& s) {
 }
 
 Scenario fromJson(const json& j) {
-    rejectUnknownKeys(j,
-                      {"start", "modelName", "serial", "answersModelName", "powerQuery", "address",
-                       "faults", "powerLossAfterFrames", "answerDelayMs", "bootMs", "restartMs",
-                       "eraseMs", "flashWriteMs", "blockWriteMs", "receiveGapMs", "controlBaud",
-                       "loaderBaud", "anySpeed"},
-                      "the scenario");
+    rejectUnknownKeys(
+        j,
+        {"start", "modelName", "serial", "answersModelName", "powerQuery", "address", "faults",
+         "powerLossAfterFrames", "answerDelayMs", "bootMs", "restartMs", "eraseMs", "flashWriteMs",
+         "blockWriteMs", "receiveGapMs", "controlBaud", "loaderBaud", "anySpeed"},
+        "the scenario");
     static const std::map<std::string, StartState> starts{{"off", StartState::PoweredOff},
                                                           {"on", StartState::PoweredOn},
                                                           {"loader", StartState::Loader}};
-    static const std::map<std::string, PowerQueryStyle> styles{
-        {"both", PowerQueryStyle::Both},
-        {"rpo", PowerQueryStyle::RpoOnly},
-        {"pow", PowerQueryStyle::PowOnly}};
+    static const std::map<std::string, PowerQueryStyle> styles{{"both", PowerQueryStyle::Both},
+                                                               {"rpo", PowerQueryStyle::RpoOnly},
+                                                               {"pow", PowerQueryStyle::PowOnly}};
     Scenario s;
     if (j.contains("start")) s.start = pick(j["start"], starts, "start");
     if (j.contains("modelName")) s.modelName = j["modelName"].get<std::string>();

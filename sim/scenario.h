@@ -34,9 +34,9 @@ struct FrameFault {
     std::optional<unsigned> index;
     // How many frames it hits before it is spent; unlimited when empty.
     std::optional<unsigned> times;
-    std::size_t byte = 0;          // Corrupt: which answer byte
-    std::uint8_t xorMask = 0xFF;   // Corrupt: flipped bits
-    Bytes garbage;                 // Garbage: sent before the answer
+    std::size_t byte = 0;         // Corrupt: which answer byte
+    std::uint8_t xorMask = 0xFF;  // Corrupt: flipped bits
+    Bytes garbage;                // Garbage: sent before the answer
 };
 
 // How the simulated display behaves. Times are the display's own, in milliseconds; a
@@ -52,13 +52,13 @@ struct Scenario {
     // The display goes silent for good after this many frames heard (power loss).
     std::optional<unsigned> powerLossAfterFrames;
 
-    double answerDelayMs = 0;   // before every answer
-    double bootMs = 2000;       // after a switch-on from standby, deaf meanwhile
-    double restartMs = 500;     // leaving the loader, deaf meanwhile
-    double eraseMs = 4000;      // main flash erase, busy meanwhile
-    double flashWriteMs = 1000; // sub-micro / MCU-board flash write, busy meanwhile
-    double blockWriteMs = 0;    // one firmware block into flash
-    double receiveGapMs = 100;  // a pause this long inside a frame drops what came so far
+    double answerDelayMs = 0;    // before every answer
+    double bootMs = 2000;        // after a switch-on from standby, deaf meanwhile
+    double restartMs = 500;      // leaving the loader, deaf meanwhile
+    double eraseMs = 4000;       // main flash erase, busy meanwhile
+    double flashWriteMs = 1000;  // sub-micro / MCU-board flash write, busy meanwhile
+    double blockWriteMs = 0;     // one firmware block into flash
+    double receiveGapMs = 100;   // a pause this long inside a frame drops what came so far
 
     std::uint32_t controlBaud = 19200;  // the control firmware's line speed
     std::uint32_t loaderBaud = 115200;  // the loader's line speed

@@ -23,9 +23,13 @@ SimulatedDisplay::StartResult SimulatedDisplay::start(SimOptions options) {
     return {std::move(sim), {}};
 }
 
-SimulatedDisplay::~SimulatedDisplay() { stop(); }
+SimulatedDisplay::~SimulatedDisplay() {
+    stop();
+}
 
-const std::string& SimulatedDisplay::portPath() const { return line_->address(); }
+const std::string& SimulatedDisplay::portPath() const {
+    return line_->address();
+}
 
 void SimulatedDisplay::stop() {
     if (!thread_.joinable()) return;
@@ -33,8 +37,12 @@ void SimulatedDisplay::stop() {
     thread_.join();
 }
 
-DisplayReport SimulatedDisplay::report() const { return runner_->report(); }
+DisplayReport SimulatedDisplay::report() const {
+    return runner_->report();
+}
 
-std::vector<TranscriptEntry> SimulatedDisplay::transcript() const { return runner_->transcript(); }
+std::vector<TranscriptEntry> SimulatedDisplay::transcript() const {
+    return runner_->transcript();
+}
 
 }  // namespace tarvel::sim

@@ -25,7 +25,7 @@ struct SimOptions {
 // loopback TCP port). Tests open portPath() like any serial device and inspect report()
 // and transcript() while it runs or after stop().
 class SimulatedDisplay {
-public:
+  public:
     struct StartResult {
         std::unique_ptr<SimulatedDisplay> display;
         std::string error;
@@ -42,7 +42,7 @@ public:
     DisplayReport report() const;
     std::vector<TranscriptEntry> transcript() const;
 
-private:
+  private:
     SimulatedDisplay() = default;
 
     std::unique_ptr<SystemClock> clock_;

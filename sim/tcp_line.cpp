@@ -12,8 +12,12 @@
 
 namespace tarvel::sim {
 namespace {
-std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+std::string systemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+void setNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 }  // namespace
 
 TcpLine::OpenResult TcpLine::open(std::uint16_t port) {
@@ -49,7 +53,9 @@ void TcpLine::dropClient() {
     client_ = -1;
 }
 
-int TcpLine::waitDescriptor() { return client_ >= 0 ? client_ : listener_; }
+int TcpLine::waitDescriptor() {
+    return client_ >= 0 ? client_ : listener_;
+}
 
 void TcpLine::readAvailable(std::vector<std::uint8_t>& out) {
     if (client_ < 0) {

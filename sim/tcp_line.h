@@ -10,7 +10,7 @@ namespace tarvel::sim {
 // A TCP listener on loopback carrying the line's bytes raw, like a display's Ethernet
 // interface. One host at a time; when it disconnects the next one is accepted.
 class TcpLine final : public HostLine {
-public:
+  public:
     struct OpenResult {
         std::unique_ptr<TcpLine> line;
         std::string error;
@@ -27,7 +27,7 @@ public:
     std::uint32_t hostBaud() const override { return 0; }
     void send(std::span<const std::uint8_t> bytes) override;
 
-private:
+  private:
     TcpLine(int listener, std::uint16_t port);
     void dropClient();
 

@@ -44,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"UpdateInStandby", S::PoweredOff, P::Both, makeControlSet("URT", 0), {}},
         ControlCase{"Rtp", S::PoweredOn, P::Both, makeControlSet("RTP", 1), {}},
         ControlCase{"UnknownLetters", S::PoweredOn, P::Both, makeControlQuery("XYZ"), {}},
-        ControlCase{"UpdateRequest", S::PoweredOn, P::Both, makeControlSet("URT", 0),
+        ControlCase{"UpdateRequest",
+                    S::PoweredOn,
+                    P::Both,
+                    makeControlSet("URT", 0),
                     {7, 1, 0, 'U', 'R', 'T', 0, 8}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -60,7 +63,8 @@ TEST(DisplayControl, ModelNameIsThirteenCharactersPaddedWithSpaces) {
         std::string configured;
         std::string reported;
     };
-    for (const Case& c : {Case{"AB-123", "AB-123       "}, Case{"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLM"}}) {
+    for (const Case& c :
+         {Case{"AB-123", "AB-123       "}, Case{"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLM"}}) {
         Scenario s = scenarioStarting(StartState::PoweredOn);
         s.modelName = c.configured;
         Bench bench(s);
@@ -130,8 +134,8 @@ TEST_P(SpeedRule, FramesAtAnotherSpeedAreNoise) {
     EXPECT_EQ(!bench.send(frame, c.baud).empty(), c.answered);
     auto heard = bench.heard();
     ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front().name, c.answered ? (c.start == StartState::Loader ? "check" : "RPO")
-                                             : "noise");
+    EXPECT_EQ(heard.front().name,
+              c.answered ? (c.start == StartState::Loader ? "check" : "RPO") : "noise");
 }
 
 INSTANTIATE_TEST_SUITE_P(

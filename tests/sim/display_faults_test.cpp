@@ -37,7 +37,8 @@ TEST(DisplayFaults, IspRecordIsRefusedAtItsPositionAcrossASync) {
 }
 
 TEST(DisplayFaults, FirmwareBlockIsIgnoredThenAccepted) {
-    Bench bench(withFaults(StartState::Loader, {fault("firmware-block", FaultAction::Ignore, 0, 2)}));
+    Bench bench(
+        withFaults(StartState::Loader, {fault("firmware-block", FaultAction::Ignore, 0, 2)}));
     bench.send(loader::sync());
     bench.send(ispRecord(0x0500));
     bench.send(loader::endOfIsp());
@@ -94,7 +95,8 @@ TEST(DisplayFaults, PowerLossDropsAnswersStillToCome) {
     s.powerLossAfterFrames = 2;
     Bench bench(s);
     Bytes code = pattern(128);
-    bench.send(makeBlockDownload(kSubMicroCode, 0, std::span<const std::uint8_t, 128>(code.data(), 128)));
+    bench.send(
+        makeBlockDownload(kSubMicroCode, 0, std::span<const std::uint8_t, 128>(code.data(), 128)));
     EXPECT_EQ(bench.send(makeWriteFlash(kWriteFlashSubMicro, 128, sum16(code))), ackBytes());
 }
 

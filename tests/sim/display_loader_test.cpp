@@ -18,9 +18,9 @@ Bench ispRunning(Scenario s = scenarioStarting(StartState::Loader)) {
 
 TEST(DisplayLoader, ResidentLoaderAnswersItsFrames) {
     Bench bench(scenarioStarting(StartState::Loader));
-    for (const Bytes& frame : {loader::check(), loader::identify(), loader::sync(), loader::stay(),
-                               ispRecord(0x0500), makeLoaderFrame(0x13, Bytes{0x05, 0x00, 1, 2}),
-                               loader::endOfIsp()}) {
+    for (const Bytes& frame :
+         {loader::check(), loader::identify(), loader::sync(), loader::stay(), ispRecord(0x0500),
+          makeLoaderFrame(0x13, Bytes{0x05, 0x00, 1, 2}), loader::endOfIsp()}) {
         EXPECT_EQ(bench.send(frame), ackBytes()) << hexText(frame);
     }
     EXPECT_EQ(bench.report().mode, "isp");
@@ -114,7 +114,8 @@ TEST(DisplayLoader, SubMicroCodeIsWrittenWhenCountAndSumMatch) {
         EXPECT_EQ(bench.send(makeBlockDownload(kSubMicroCode, off, block)), ackBytes());
     }
     double sent = bench.now + 1;
-    EXPECT_EQ(bench.send(makeWriteFlash(kWriteFlashMcu, 384, sum16(code))), cat({ackBytes(), ackBytes()}));
+    EXPECT_EQ(bench.send(makeWriteFlash(kWriteFlashMcu, 384, sum16(code))),
+              cat({ackBytes(), ackBytes()}));
     ASSERT_EQ(bench.last.size(), 2u);
     EXPECT_DOUBLE_EQ(bench.last[1].dueMs, sent + 700);
     DisplayReport r = bench.report();
@@ -132,8 +133,8 @@ TEST(DisplayLoader, WriteFlashThatDisagreesWithTheDownloadGetsNak) {
                    Case{256, static_cast<std::uint16_t>(sum16(code) + 1)}}) {
         Bench bench(scenarioStarting(StartState::Loader));
         for (std::uint16_t off = 0; off < 256; off += 128)
-            bench.send(makeBlockDownload(kSubMicroCode, off,
-                                         std::span<const std::uint8_t, 128>(code.data() + off, 128)));
+            bench.send(makeBlockDownload(
+                kSubMicroCode, off, std::span<const std::uint8_t, 128>(code.data() + off, 128)));
         EXPECT_EQ(bench.send(makeWriteFlash(kWriteFlashSubMicro, c.count, c.sum)), nakBytes())
             << c.count << " " << c.sum;
         EXPECT_EQ(bench.report().writeFlashCommand, 0);
@@ -144,9 +145,10 @@ TEST(DisplayLoader, EdidBlocksFillTheEdidBuffer) {
     Bench bench(scenarioStarting(StartState::Loader));
     Bytes edid = pattern(256, 0x40);
     for (std::uint16_t off : {0, 128})
-        EXPECT_EQ(bench.send(makeBlockDownload(kDviEdidBlock, off,
-                                               std::span<const std::uint8_t, 128>(edid.data() + off, 128))),
-                  ackBytes());
+        EXPECT_EQ(
+            bench.send(makeBlockDownload(
+                kDviEdidBlock, off, std::span<const std::uint8_t, 128>(edid.data() + off, 128))),
+            ackBytes());
     std::array<std::uint8_t, 128> beyond{};
     EXPECT_EQ(bench.send(makeBlockDownload(kDviEdidBlock, 256, beyond)), nakBytes());
     DisplayReport r = bench.report();

@@ -12,10 +12,16 @@ namespace {
 // still answers a whole frame once the line has paused.
 TEST(DisplayNoise, RandomStreamsNeverDerailTheDisplay) {
     std::mt19937 random(12345);
-    const std::vector<Bytes> frames{loader::check(), loader::sync(), loader::endOfIsp(),
-                                    loader::erase(), firmwareBlock(0x100, pattern(40)),
-                                    makeControlSet("URT", 0), makeControlQuery("RPO"),
-                                    makeControlQuery("MNA"), ispRecord(0x500), loader::restart()};
+    const std::vector<Bytes> frames{loader::check(),
+                                    loader::sync(),
+                                    loader::endOfIsp(),
+                                    loader::erase(),
+                                    firmwareBlock(0x100, pattern(40)),
+                                    makeControlSet("URT", 0),
+                                    makeControlQuery("RPO"),
+                                    makeControlQuery("MNA"),
+                                    ispRecord(0x500),
+                                    loader::restart()};
     for (StartState start : {StartState::PoweredOff, StartState::PoweredOn, StartState::Loader}) {
         Scenario s = scenarioStarting(start);
         s.anySpeed = true;

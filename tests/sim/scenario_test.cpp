@@ -56,16 +56,14 @@ TEST(Scenario, MistakesAreReportedWithTheirCause) {
         const char* json;
         const char* mentions;
     };
-    for (const Case& c : {Case{R"({"eraseMS": 5})", "eraseMS"},
-                          Case{R"({"start": "sleeping"})", "start"},
-                          Case{R"({"eraseMs": -1})", "eraseMs"},
-                          Case{R"({"faults": [{"frame": "MNA", "action": "explode"}]})", "action"},
-                          Case{R"({"faults": [{"frame": "MNA", "action": "garbage"}]})", "bytes"},
-                          Case{R"({"faults": [{"frame": "MNA", "action": "garbage", "bytes": "ABC"}]})",
-                               "odd"},
-                          Case{R"({"faults": [{"action": "nak"}]})", "frame"},
-                          Case{R"([1, 2])", "object"},
-                          Case{R"({"start": )", "parse"}}) {
+    for (const Case& c :
+         {Case{R"({"eraseMS": 5})", "eraseMS"}, Case{R"({"start": "sleeping"})", "start"},
+          Case{R"({"eraseMs": -1})", "eraseMs"},
+          Case{R"({"faults": [{"frame": "MNA", "action": "explode"}]})", "action"},
+          Case{R"({"faults": [{"frame": "MNA", "action": "garbage"}]})", "bytes"},
+          Case{R"({"faults": [{"frame": "MNA", "action": "garbage", "bytes": "ABC"}]})", "odd"},
+          Case{R"({"faults": [{"action": "nak"}]})", "frame"}, Case{R"([1, 2])", "object"},
+          Case{R"({"start": )", "parse"}}) {
         ScenarioResult r = parseScenario(c.json);
         EXPECT_FALSE(r.scenario) << c.json;
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.json << " -> " << r.error;

@@ -15,17 +15,27 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
-inline Bytes ackBytes() { return {kAck.begin(), kAck.end()}; }
-inline Bytes nakBytes() { return {kNak.begin(), kNak.end()}; }
+inline Bytes ackBytes() {
+    return {kAck.begin(), kAck.end()};
+}
+inline Bytes nakBytes() {
+    return {kNak.begin(), kNak.end()};
+}
 
 // A FirmwareBlockFrame: 03 10 ED, upper, lower, N, data, CRC, all high byte first.
 inline Bytes firmwareBlock(std::uint32_t address, const Bytes& data, bool breakCrc = false) {
     auto n = static_cast<std::uint32_t>(data.size());
-    Bytes b{0x03, 0x10, 0xED,
-            static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
-            static_cast<std::uint8_t>(address >> 8),  static_cast<std::uint8_t>(address),
-            static_cast<std::uint8_t>(n >> 24),       static_cast<std::uint8_t>(n >> 16),
-            static_cast<std::uint8_t>(n >> 8),        static_cast<std::uint8_t>(n)};
+    Bytes b{0x03,
+            0x10,
+            0xED,
+            static_cast<std::uint8_t>(address >> 24),
+            static_cast<std::uint8_t>(address >> 16),
+            static_cast<std::uint8_t>(address >> 8),
+            static_cast<std::uint8_t>(address),
+            static_cast<std::uint8_t>(n >> 24),
+            static_cast<std::uint8_t>(n >> 16),
+            static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n)};
     b.insert(b.end(), data.begin(), data.end());
     std::uint16_t crc = blockCrc16(data);
     if (breakCrc) crc ^= 0x0001;

@@ -99,8 +99,10 @@ void sendMainFirmware(HostPort& port, std::uint32_t base, const Bytes& image) {
     // Blocks of up to 4096 bytes that never cross a change of the upper address.
     for (std::size_t off = 0; off < image.size();) {
         std::uint32_t address = base + static_cast<std::uint32_t>(off);
-        std::size_t n = std::min<std::size_t>({4096, image.size() - off, 0x10000 - (address & 0xFFFF)});
-        expectAck(port, firmwareBlock(address, Bytes(image.begin() + off, image.begin() + off + n)));
+        std::size_t n =
+            std::min<std::size_t>({4096, image.size() - off, 0x10000 - (address & 0xFFFF)});
+        expectAck(port,
+                  firmwareBlock(address, Bytes(image.begin() + off, image.begin() + off + n)));
         off += n;
     }
     expectAck(port, loader::restart());
@@ -108,15 +110,18 @@ void sendMainFirmware(HostPort& port, std::uint32_t base, const Bytes& image) {
 
 void sendBlocks(HostPort& port, std::uint8_t subCommand, const Bytes& padded) {
     for (std::uint16_t off = 0; off < padded.size(); off += 128)
-        expectAck(port, makeBlockDownload(subCommand, off,
-                                          std::span<const std::uint8_t, 128>(padded.data() + off, 128)));
+        expectAck(port,
+                  makeBlockDownload(subCommand, off,
+                                    std::span<const std::uint8_t, 128>(padded.data() + off, 128)));
 }
 
 void sendSubMicro(HostPort& port, const Bytes& padded) {
     enterLoader(port);
     sendBlocks(port, kSubMicroCode, padded);
-    Bytes answers = port.exchange(
-        makeWriteFlash(kWriteFlashSubMicro, static_cast<std::uint16_t>(padded.size()), sum16(padded)), 6);
+    Bytes answers =
+        port.exchange(makeWriteFlash(kWriteFlashSubMicro, static_cast<std::uint16_t>(padded.size()),
+                                     sum16(padded)),
+                      6);
     EXPECT_EQ(answers, cat({ackBytes(), ackBytes()}));  // now, and when the write has ended
     expectAck(port, loader::finishSubMicro());
 }

@@ -1,9 +1,9 @@
 // The simulated display in a thread of the test, reached through a real pseudo-terminal
 // (or a loopback TCP port) with hand-built frames.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>

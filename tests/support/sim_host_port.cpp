@@ -12,17 +12,26 @@ namespace tarvel::test {
 namespace {
 speed_t speedCode(std::uint32_t baud) {
     switch (baud) {
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        default: return B115200;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        default:
+            return B115200;
     }
 }
 }  // namespace
 
-HostPort::HostPort(std::string path, std::uint32_t baud) : path_(std::move(path)) { open(baud); }
-HostPort::~HostPort() { close(); }
+HostPort::HostPort(std::string path, std::uint32_t baud) : path_(std::move(path)) {
+    open(baud);
+}
+HostPort::~HostPort() {
+    close();
+}
 
 bool HostPort::open(std::uint32_t baud) {
     fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);

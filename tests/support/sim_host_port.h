@@ -12,7 +12,7 @@ namespace tarvel::test {
 // frames go out, answers come back. Deliberately independent of the link's own port
 // code, so simulator tests do not lean on what they help to test.
 class HostPort {
-public:
+  public:
     HostPort(std::string path, std::uint32_t baud);
     ~HostPort();
     HostPort(const HostPort&) = delete;
@@ -26,14 +26,15 @@ public:
     void write(std::span<const std::uint8_t> bytes);
     // Up to max bytes: returns once max arrived, or after `quiet` without a new byte once
     // something came, or after `total`.
-    std::vector<std::uint8_t> read(std::size_t max,
-                                   std::chrono::milliseconds total = std::chrono::milliseconds(1000),
-                                   std::chrono::milliseconds quiet = std::chrono::milliseconds(30));
+    std::vector<std::uint8_t> read(
+        std::size_t max, std::chrono::milliseconds total = std::chrono::milliseconds(1000),
+        std::chrono::milliseconds quiet = std::chrono::milliseconds(30));
     // Purge, write, read.
-    std::vector<std::uint8_t> exchange(std::span<const std::uint8_t> frame, std::size_t max,
-                                       std::chrono::milliseconds total = std::chrono::milliseconds(1000));
+    std::vector<std::uint8_t> exchange(
+        std::span<const std::uint8_t> frame, std::size_t max,
+        std::chrono::milliseconds total = std::chrono::milliseconds(1000));
 
-private:
+  private:
     bool open(std::uint32_t baud);
 
     std::string path_;

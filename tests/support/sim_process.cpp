@@ -41,14 +41,16 @@ std::string readText(const std::filesystem::path& file) {
 }
 }  // namespace
 
-std::string SimProcess::executable() { return TARVEL_BINARY_DIR "/sim/tarvel-display-sim"; }
+std::string SimProcess::executable() {
+    return TARVEL_BINARY_DIR "/sim/tarvel-display-sim";
+}
 
 SimProcess::SimProcess(std::vector<std::string> arguments)
     : dumpPath_(dir_.path() / "flash.bin"), transcriptPath_(dir_.path() / "transcript.jsonl") {
     std::vector<std::string> all{executable()};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    all.insert(all.end(), {"--flash-dump", dumpPath_.string(), "--transcript",
-                           transcriptPath_.string()});
+    all.insert(all.end(),
+               {"--flash-dump", dumpPath_.string(), "--transcript", transcriptPath_.string()});
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -75,7 +77,9 @@ SimProcess::SimProcess(std::vector<std::string> arguments)
     ::close(out[0]);
 }
 
-SimProcess::~SimProcess() { stop(); }
+SimProcess::~SimProcess() {
+    stop();
+}
 
 int SimProcess::stop() {
     if (pid_ < 0) return status_;
@@ -107,7 +111,8 @@ std::vector<nlohmann::json> SimProcess::transcript() const {
     return lines;
 }
 
-std::filesystem::path SimProcess::writeScenario(const TempDir& dir, const nlohmann::json& scenario) {
+std::filesystem::path SimProcess::writeScenario(const TempDir& dir,
+                                                const nlohmann::json& scenario) {
     return dir.write("scenario.json", scenario.dump(2));
 }
 

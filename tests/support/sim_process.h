@@ -17,7 +17,7 @@ namespace tarvel::test {
 // --flash-dump and --transcript files in a temporary folder. The constructor waits for
 // the first line of its output, the port to open (a pty slave or tcp://127.0.0.1:PORT).
 class SimProcess {
-public:
+  public:
     explicit SimProcess(std::vector<std::string> arguments = {});
     ~SimProcess();  // stops it if still running
     SimProcess(const SimProcess&) = delete;
@@ -39,7 +39,7 @@ public:
     // Writes a scenario file into dir, to pass as "--scenario" path.
     static std::filesystem::path writeScenario(const TempDir& dir, const nlohmann::json& scenario);
 
-private:
+  private:
     TempDir dir_;
     pid_t pid_ = -1;
     int status_ = -1;

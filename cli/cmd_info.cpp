@@ -53,12 +53,19 @@ void printText(const FirmwareImage& image, const LoadOutcome& outcome) {
     std::printf("Description:\n%s\n", outcome.description.c_str());
 }
 
+void printJson(const FirmwareImage& image, const LoadOutcome& outcome) {
+    // The serial text is raw EDID bytes: replace what is not UTF-8 rather than throw.
+    auto text =
+        jsonOf(image, outcome).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::printf("%s\n", text.c_str());
+}
+
 int runInfo(const std::string& file, bool asJson) {
     auto [folder, name] = splitPath(file);
     FirmwareImage image;
     LoadOutcome outcome = loadImage(folder, name, image);
     if (asJson)
-        std::printf("%s\n", jsonOf(image, outcome).dump(2).c_str());
+        printJson(image, outcome);
     else if (outcome.ok)
         printText(image, outcome);
     else

@@ -101,6 +101,16 @@ TEST(InfoCommand, JsonNamesEveryKind) {
     }
 }
 
+// The suggested serial is the EDID's bytes as they are, which need not be UTF-8.
+TEST(InfoCommand, JsonStaysValidForBytesThatAreNotUtf8) {
+    TempDir dir;
+    auto path = dir.write("odd.ddc", edidDump(false, "M", "S\xC1\xFF"));
+    RunResult r = runTool(dir, {"info", path.string(), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["serialSuggestion"].get<std::string>().substr(0, 1), "S");
+}
+
 TEST(InfoCommand, TextOutputShowsTheDescription) {
     TempDir dir;
     auto path = dir.write("r.hex", subMicroHex(0xA5, 0x23));

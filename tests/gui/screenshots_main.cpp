@@ -17,20 +17,17 @@
 
 namespace {
 
-void fillRepresentativeSession(tarvel::UpdateSession& session) {
-    session.image.kind = tarvel::MainFirmwareA;
-    session.image.modelName = "XY-100";
-    session.image.version = "1.23";
-    session.image.releaseDate = "2026/11/30";
-    session.image.fileName = "XY-100_V123.hex";
-    session.settings.imageFolder = "/home/tech/firmware/";
-    session.settings.imageFileName = "XY-100_V123.hex";
+// The sample images of the source tree stand in for the technician's file.
+void chooseSampleImage(tarvel::UpdateSession& session, const char* fileName) {
+    session.settings.imageFolder = TARVEL_SOURCE_DIR "/resources/samples/";
+    session.settings.imageFileName = fileName;
 }
 
+// A display that was found and named, as discovery leaves it.
 void fillDisplayIdentity(tarvel::UpdateSession& session) {
     session.identityState = 1;
-    session.displayModelId = "XY-100 LX";
-    session.portName = "/dev/ttyUSB0";
+    session.displayModelId = session.image.modelName + " LX";
+    session.portName = "\\\\.\\COM3";
 }
 
 QPixmap take(QWidget& window, bool fromScreen) {
@@ -60,13 +57,19 @@ int main(int argc, char** argv) {
     QDir folder;
     folder.mkpath(out);
     folder.setPath(out);
+    bool ok = true;
 
+    {
+        tarvel::test::WizardHarness edid(tarvel::test::PageSet::Real);
+        chooseSampleImage(edid.session, "TVL5500_VGA.ddc");
+        ok = save(take(edid.showFrame(), fromScreen), folder, "page_138_edid") && ok;
+    }
     tarvel::test::WizardHarness harness(tarvel::test::PageSet::Real);
-    fillRepresentativeSession(harness.session);
+    chooseSampleImage(harness.session, "TVL5500_V105.hex");
     tarvel::WizardFramePage& page1 = harness.showFrame();
     // After page 1, which resets the display's identity when it starts.
     fillDisplayIdentity(harness.session);
-    bool ok = save(take(page1, fromScreen), folder, "page_138");
+    ok = save(take(page1, fromScreen), folder, "page_138") && ok;
     for (const int id : tarvel::kPageSlotIds) {
         tarvel::WizardPage* page = page1.getPage(id);
         if (!page) {

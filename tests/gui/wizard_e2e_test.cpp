@@ -1,0 +1,307 @@
+// The whole wizard against the simulated display on a pseudo-terminal, driven through its
+// widgets: every protocol pause and timeout is compressed by the same factor in the
+// wizard (TARVEL_TIME_SCALE) and in the simulator (--time-scale).
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "pages/page1.h"
+#include "tests/gui/support/wizard_harness.h"
+#include "wizard/page_transitions.h"
+#include "wizard/wizard_frame.h"
+
+using namespace tarvel;
+using tarvel::test::PageSet;
+using tarvel::test::settle;
+using tarvel::test::WizardHarness;
+
+namespace {
+
+constexpr double kTimeScale = 0.05;
+constexpr int kComPort = 5;
+constexpr int kUpdateTimeoutMs = 60000;
+const QString kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
+const QByteArray kPowSet1 = QByteArray::fromHex("070102504F570108");
+const QByteArray kPon = QByteArray::fromHex("070101504F4E08");
+
+// One entry of the simulator's transcript: what crossed the line, when.
+struct LineEntry {
+    double timeMs = 0;
+    bool fromHost = false;
+    QByteArray bytes;
+    QString frame;
+};
+
+// The real tarvel-display-sim, on a pseudo-terminal of its own.
+class Simulator {
+  public:
+    explicit Simulator(QStringList arguments, const QJsonObject& scenario = {}) {
+        if (!scenario.isEmpty()) {
+            QFile file(dir_.filePath("scenario.json"));
+            file.open(QIODevice::WriteOnly);
+            file.write(QJsonDocument(scenario).toJson());
+            arguments << "--scenario" << file.fileName();
+        }
+        arguments << "--time-scale" << QString::number(kTimeScale) << "--flash-dump" << dumpPath()
+                  << "--transcript" << dir_.filePath("transcript.jsonl");
+        process_.start(TARVEL_BINARY_DIR "/sim/tarvel-display-sim", arguments);
+        // Its first line names the port to open.
+        while (process_.waitForReadyRead(5000) && !process_.canReadLine()) {
+        }
+        portPath_ = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~Simulator() { stop(); }
+
+    const QString& portPath() const { return portPath_; }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    QString dumpPath() const { return dir_.filePath("flash.bin"); }
+    QByteArray flash() const { return readAll(dumpPath()); }
+    QJsonObject summary() const {
+        return QJsonDocument::fromJson(readAll(dumpPath() + ".json")).object();
+    }
+    std::vector<LineEntry> transcript() const {
+        std::vector<LineEntry> entries;
+        for (const QByteArray& line : readAll(dir_.filePath("transcript.jsonl")).split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.isEmpty()) continue;
+            entries.push_back({o["t"].toDouble(), o["dir"].toString() == "rx",
+                               QByteArray::fromHex(o["hex"].toString().toLatin1()),
+                               o["frame"].toString()});
+        }
+        return entries;
+    }
+
+  private:
+    static QByteArray readAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString portPath_;
+};
+
+// The bytes an Intel HEX image puts into flash, lowest to highest address, 0xFF in gaps.
+QByteArray flashImageOf(const QString& hexPath) {
+    QFile file(hexPath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    std::map<quint32, char> bytes;
+    quint32 upper = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QByteArray record = QByteArray::fromHex(line.trimmed().mid(1));
+        if (record.size() < 5) continue;
+        const int count = quint8(record[0]);
+        const quint32 address = quint8(record[1]) << 8 | quint8(record[2]);
+        const int type = quint8(record[3]);
+        if (type == 4) upper = quint32(quint8(record[4]) << 8 | quint8(record[5])) << 16;
+        if (type != 0) continue;
+        for (int i = 0; i < count; ++i) bytes[upper + address + i] = record[4 + i];
+    }
+    if (bytes.empty()) return {};
+    QByteArray image(int(bytes.rbegin()->first - bytes.begin()->first + 1), char(0xFF));
+    for (const auto& [address, byte] : bytes) image[int(address - bytes.begin()->first)] = byte;
+    return image;
+}
+
+std::optional<std::size_t> firstFromHost(const std::vector<LineEntry>& entries,
+                                         const QByteArray& bytes, std::size_t from = 0) {
+    for (std::size_t i = from; i < entries.size(); ++i) {
+        if (entries[i].fromHost && entries[i].bytes.contains(bytes)) return i;
+    }
+    return std::nullopt;
+}
+
+// What the discovery box looks like while it runs: seen on each timer tick of its modal
+// loop, which only turns while the box keeps serving events.
+struct SearchWatch {
+    explicit SearchWatch(WizardPage& cablePage) : cable(cablePage) {}
+    void look() {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || box == &cable) return;
+        ++looksAtBox;
+        if (keysSent) seenAfterKeys = true;
+        for (QPushButton* b :
+             {cable.aboutButton(), cable.backButton(), cable.nextButton(), cable.exitButton()})
+            buttonEnabled = buttonEnabled || b->isEnabled();
+        if (auto* bar = box->findChild<QProgressBar*>("c1044")) barValues.insert(bar->value());
+        if (!keysSent) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            QTest::keyClick(box, Qt::Key_Return);
+            keysSent = true;
+        }
+    }
+    WizardPage& cable;
+    int looksAtBox = 0;
+    bool keysSent = false;
+    bool seenAfterKeys = false;
+    bool buttonEnabled = false;
+    std::set<int> barValues;
+};
+
+// The wizard with the simulated display on COM5 and a sample preselected, as the demo
+// profile sets it up.
+struct Wizard {
+    Wizard(const Simulator& display, const QString& sample) {
+        harness.config.portMap[kComPort] = display.portPath().toStdString();
+        harness.session.settings.imageFolder = kSamples.toStdString();
+        harness.session.settings.imageFileName = sample.toStdString();
+        harness.session.settings.portIndex = kComPort;
+        page1 = static_cast<CPAGE1*>(&harness.showFrame());
+    }
+    int at() const { return harness.current() ? harness.current()->dialogId() : 0; }
+    // Presses Next on the page on top and lets the frame move.
+    void next() {
+        QTest::mouseClick(harness.current()->nextButton(), Qt::LeftButton);
+        settle();
+    }
+    // From page 1 through discovery to whatever page it leads to.
+    void throughDiscovery() {
+        next();  // power page
+        next();  // cable page
+        next();  // the search, then its outcome
+    }
+
+    WizardHarness harness{PageSet::Real};
+    CPAGE1* page1 = nullptr;
+};
+
+}  // namespace
+
+class WizardEndToEndTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { qputenv("TARVEL_TIME_SCALE", QByteArray::number(kTimeScale)); }
+
+    void mainFirmwareReachesTheResultsAndSwitchesTheDisplayOn() {
+        // At any speed the display decodes the power-on frames one by one, whatever rate
+        // they come at, so that the transcript times each.
+        Simulator display({"--model", "TVL-5500", "--any-speed"});
+        QVERIFY2(!display.portPath().isEmpty(), "the simulator did not start");
+        Wizard w(display, "TVL5500_V105.hex");
+        w.throughDiscovery();
+        QCOMPARE(w.at(), kReadyPageId);
+        QVERIFY(w.harness.current()->controlText(1067).startsWith("TVL-5500 on COM5 port"));
+        w.next();
+        QCOMPARE(w.at(), kUpdatingPageId);
+        QTRY_COMPARE_WITH_TIMEOUT(w.at(), kResultsPageId, kUpdateTimeoutMs);
+        QTest::qWait(int(3000 * kTimeScale) + 200);
+        display.stop();
+
+        QCOMPARE(display.flash(), flashImageOf(kSamples + "TVL5500_V105.hex"));
+        const auto line = display.transcript();
+        const auto reset = firstFromHost(line, QByteArray::fromHex("042001DB"), line.size() / 2);
+        QVERIFY(reset);
+        const auto pow = firstFromHost(line, kPowSet1, *reset);
+        QVERIFY(pow);
+        const auto pon = firstFromHost(line, kPon, *pow + 1);
+        QVERIFY(pon);
+        QVERIFY(!firstFromHost(line, kPowSet1, *pow + 1));
+        QVERIFY(!firstFromHost(line, kPon, *pon + 1));
+        // A second for the result's text, a second on the results page; then 500 ms between
+        // the two frames (all compressed; the bounds allow for a busy machine's scheduling).
+        QVERIFY(line[*pow].timeMs - line[*reset].timeMs >= 2000 * kTimeScale * 0.6);
+        QVERIFY(line[*pon].timeMs - line[*pow].timeMs >= 500 * kTimeScale * 0.5);
+    }
+
+    void edidIsStampedWithTheChosenDate() {
+        Simulator display({"--model", "TVL-5500"});
+        Wizard w(display, "TVL5500_VGA.ddc");
+        auto* years = w.page1->controlAs<QComboBox>(1049);
+        years->setCurrentIndex(2);
+        years->setFocus();
+        QTest::keyClick(years, Qt::Key_Down);  // 2013
+        auto* weeks = w.page1->controlAs<QComboBox>(1050);
+        weeks->setCurrentIndex(43);
+        weeks->setFocus();
+        QTest::keyClick(weeks, Qt::Key_Down);  // 45
+        auto* serial = w.page1->controlAs<QLineEdit>(1013);
+        serial->selectAll();
+        QTest::keyClicks(serial, "E2E-SN-42");
+        w.throughDiscovery();
+        QCOMPARE(w.at(), kReadyPageId);
+        w.next();
+        QTRY_COMPARE_WITH_TIMEOUT(w.at(), kResultsPageId, kUpdateTimeoutMs);
+        display.stop();
+
+        const QJsonObject edid = display.summary()["edid"].toObject();
+        const QByteArray written =
+            QByteArray::fromHex(edid["hex"].toString().remove(' ').toLatin1());
+        QCOMPARE(written.size(), 256);
+        QCOMPARE(int(quint8(written[16])), 45);
+        QCOMPARE(int(quint8(written[17])), 3 + 20);
+        QCOMPARE(written.mid(77, 13), QByteArray("E2E-SN-42    "));
+        int sum = 0;
+        for (int i = 0; i < 128; ++i) sum += quint8(written[i]);
+        QCOMPARE(sum % 256, 0);
+        QCOMPARE(edid["subCommand"].toInt(), 0x10);
+    }
+
+    void silentLineLeadsToDisplayNotFound() {
+        Simulator display({}, QJsonObject{{"powerLossAfterFrames", 0}});
+        Wizard w(display, "TVL5500_V105.hex");
+        w.next();
+        w.next();
+        WizardPage* cable = w.harness.current();
+        QCOMPARE(cable->dialogId(), kCablePageId);
+        // Watches the discovery box from inside its modal run.
+        SearchWatch watch(*cable);
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { watch.look(); });
+        timer.start(2);
+        w.next();
+        timer.stop();
+        QCOMPARE(w.at(), kConnectNoDisplayPageId);
+        QVERIFY(watch.looksAtBox > 2);
+        QVERIFY(watch.keysSent);
+        QVERIFY(watch.seenAfterKeys);  // neither Escape nor Enter ended it
+        QVERIFY(!watch.buttonEnabled);
+        QVERIFY2(watch.barValues.size() > 1, "the bar did not move while the ports were probed");
+    }
+
+    void otherModelCanBeUpdatedAfterTheWarning() {
+        Simulator display({"--model", "QRT4402"});
+        Wizard w(display, "TVL5500_V105.hex");
+        w.throughDiscovery();
+        QCOMPARE(w.at(), kIncompatiblePageId);
+        QTest::keyClick(w.harness.current(), Qt::Key_A);
+        settle();
+        QCOMPARE(w.at(), kReadyPageId);
+        QVERIFY(w.harness.current()->controlText(1032).startsWith(
+            "Warning: A Display (QRT4402) was found, but it's not compatible"));
+        w.next();
+        QTRY_COMPARE_WITH_TIMEOUT(w.at(), kResultsPageId, kUpdateTimeoutMs);
+    }
+
+    void displayFallingSilentDuringTheDownloadFailsTheUpdate() {
+        const QJsonObject silentBlock{
+            {"frame", "firmware-block"}, {"action", "ignore"}, {"index", 1}};
+        Simulator display({"--model", "TVL-5500"},
+                          QJsonObject{{"faults", QJsonArray{silentBlock}}});
+        Wizard w(display, "TVL5500_V105.hex");
+        w.throughDiscovery();
+        QCOMPARE(w.at(), kReadyPageId);
+        w.next();
+        QTRY_COMPARE_WITH_TIMEOUT(w.at(), kUpdateFailedPageId, kUpdateTimeoutMs);
+    }
+};
+
+QTEST_MAIN(WizardEndToEndTest)
+#include "wizard_e2e_test.moc"

@@ -4,11 +4,19 @@
 // the repetitions each, and prints the rates and the ratios.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
 
 #include "firmware_writer.h"
 #include "image/firmware_image.h"
@@ -29,10 +37,27 @@ double bestSeconds(int repetitions, const std::function<bool()>& run) {
     return best;
 }
 
-// Paths here are our own temporary ones, quoted for the shell.
-bool shell(const std::string& command) {
-    return std::system(command.c_str()) == 0;
+#if defined(_WIN32)
+bool runQuietly(const std::vector<std::string>&) {
+    return false;
+}  // no objcopy or cat
+#else
+// Runs a program with its output discarded, without a shell between.
+bool runQuietly(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 void report(const char* name, double seconds, double megabytes) {
     std::printf("%-10s %8.1f ms %8.1f MB/s\n", name, seconds * 1e3, megabytes / seconds);
@@ -63,12 +88,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "loadImage failed: %s\n", error.c_str());
         return 1;
     }
-    std::string quoted = "'" + folder + name + "'";
+    std::string file = folder + name;
     double objcopy = bestSeconds(repetitions, [&] {
-        return shell("objcopy -I ihex -O binary " + quoted + " '" + folder + "out.bin'");
+        return runQuietly({"objcopy", "-I", "ihex", "-O", "binary", file, folder + "out.bin"});
     });
-    double floor =
-        bestSeconds(repetitions, [&] { return shell("cat " + quoted + " > /dev/null"); });
+    double floor = bestSeconds(repetitions, [&] { return runQuietly({"cat", file}); });
     fs::remove_all(dir);
 
     std::printf("model %s, version %s\n", image.modelName.c_str(), image.version.c_str());

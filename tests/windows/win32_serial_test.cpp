@@ -253,6 +253,19 @@ TEST_F(Win32Serial, OpenLinkConfiguresTheRateFromTheModeAndTheBaudIndex) {
     }
 }
 
+TEST_F(Win32Serial, OpenLinkProbeReadOfThreeSilentBytesEndsAfterFiveHundredThirtyMs) {
+    SystemPortOpener opener;
+    UpdateSession session;
+    session.portName = peer_.comName();
+    OpenResult opened = OpenLink(ProbeLink, session, opener, clock_);
+    ASSERT_NE(opened.port, nullptr) << opened.reason;
+    const TimedRead read = timedRead(*opened.port, 3);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(read.result.count, 0u);
+    EXPECT_GE(read.ms, 480);
+    EXPECT_LT(read.ms, 1300);
+}
+
 TEST_F(Win32Serial, OpenLinkWithVirtualComStartsWithEmptyQueues) {
     SystemPortOpener opener;
     UpdateSession session;

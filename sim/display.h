@@ -69,6 +69,7 @@ class Display {
 
     // Control firmware (normal mode), in display_control.cpp.
     Note onControl(const ReceivedFrame& frame, double nowMs);
+    bool understandsPowerCommand(const std::string& letters) const;
     Note onPowerQuery(const std::string& letters, double nowMs);
     Note onPowerSet(const std::string& letters, std::uint8_t value, double nowMs);
     Note onModelName(double nowMs);

@@ -31,15 +31,29 @@ Display::Note Display::onControl(const ReceivedFrame& frame, double nowMs) {
     return "unknown command";
 }
 
+// A control firmware of the "RPO" kind is switched on with "PON", one of the "POW" kind
+// with "POW" set 1; each ignores the other kind's power commands.
+bool Display::understandsPowerCommand(const std::string& letters) const {
+    bool rpoKind = letters == "RPO" || letters == "PON";
+    switch (scenario_.powerQuery) {
+        case PowerQueryStyle::RpoOnly:
+            return rpoKind;
+        case PowerQueryStyle::PowOnly:
+            return !rpoKind;
+        case PowerQueryStyle::Both:
+            return true;
+    }
+    return true;
+}
+
 Display::Note Display::onPowerQuery(const std::string& letters, double nowMs) {
+    if (!understandsPowerCommand(letters)) return "not understood";
     if (letters == "PON") return onPowerSet("PON", 1, nowMs);
     if (letters == "RPO") {
-        if (scenario_.powerQuery == PowerQueryStyle::PowOnly) return "not understood";
         // 0 means switched on.
         answer(controlAnswer("RPO", powered_ ? 0 : 1, scenario_.address), "RPO answer", nowMs);
         return {};
     }
-    if (scenario_.powerQuery == PowerQueryStyle::RpoOnly) return "not understood";
     answer(controlAnswer("POW", powered_ ? 1 : 0), "POW answer", nowMs);
     return {};
 }
@@ -48,6 +62,7 @@ Display::Note Display::onPowerQuery(const std::string& letters, double nowMs) {
 // interface in front of the display: the display itself takes no notice of it.
 Display::Note Display::onPowerSet(const std::string& letters, std::uint8_t value, double nowMs) {
     if (letters == "RTP") return {};
+    if (!understandsPowerCommand(letters)) return "not understood";
     answer(controlAnswer(letters, value), letters + " answer", nowMs);
     if (value == 0) {
         powered_ = false;

@@ -33,12 +33,12 @@ QFont arialFont() {
     return font;
 }
 
-QFont dialogFont(const DialogFontSpec& spec) {
+QFont dialogFont(const DialogFontSpec& description) {
     QFont font = arialFont();
-    if (spec.face != QLatin1String("Arial"))
-        font.setFamilies({spec.face, QStringLiteral("Liberation Sans")});
-    setWholePixels(font, qRound(spec.points * logicalDpi() / 72.0));
-    font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+    if (description.face != QLatin1String("Arial"))
+        font.setFamilies({description.face, QStringLiteral("Liberation Sans")});
+    setWholePixels(font, qRound(description.points * logicalDpi() / 72.0));
+    font.setWeight(description.weight >= 700 ? QFont::Bold : QFont::Normal);
     return font;
 }
 

@@ -9,8 +9,8 @@ namespace tarvel {
 // Arial is not installed.
 QFont arialFont();
 // A dialog's font: its point size at the screen's logical resolution, rounded to whole
-// pixels as the original platform does (10 point at 96 dpi = 13 pixels).
-QFont dialogFont(const DialogFontSpec& spec);
+// pixels as Windows does for dialogs (10 point at 96 dpi = 13 pixels).
+QFont dialogFont(const DialogFontSpec& description);
 // A font given by its cell height in pixels (ascent + descent), as the page chrome
 // specifies its title and label fonts. Qt sizes fonts by the em, which for Arial is
 // 2048 / 2288 of the cell: cell 10, 16, 24 -> 9, 14, 21 pixels.

@@ -6,8 +6,8 @@
 
 namespace tarvel {
 
-// Dialog units of a dialog font, converted to pixels the way the display maker's original
-// platform lays out its dialogs: horizontal base = (width of A-Z a-z / 26 + 1) / 2,
+// Dialog units of a dialog font, converted to pixels the way Windows lays out dialog
+// templates: horizontal base = (width of A-Z a-z / 26 + 1) / 2,
 // vertical base = the font's height; x px = x * horizontal / 4, y px = y * vertical / 8.
 // The layout therefore keeps its designed proportions whatever the font's pixel size.
 struct DialogUnits {

@@ -17,9 +17,8 @@ enum class PageCommand : std::uint8_t {
     Follow = 8,
 };
 
-// The page-command message (0x040A on the display maker's original platform: the first
-// user message plus 10), posted, never sent, so that a page's handler has returned before
-// the frame destroys that page.
+// The page-command message (in Windows terms WM_USER + 10, 0x040A), posted, never sent, so that a
+// page's handler has returned before the frame destroys that page.
 class PageCommandEvent : public QEvent {
   public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 0x0A);

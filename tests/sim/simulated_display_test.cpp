@@ -146,6 +146,22 @@ TEST(SimulatedDisplay, WireTimeDelaysActingOnAFrameUntilItHasArrived) {
     EXPECT_GE(took, milliseconds(80));  // 1039 bytes x 10 bits / 115200 = 90 ms
 }
 
+// The 20-byte model-name answer at 19200 takes about 10 ms to go out: the transcript
+// records it when its last byte has left.
+TEST(SimulatedDisplay, WireTimePacesTheAnswer) {
+    RunOptions run;
+    run.wireTime = true;
+    run.timeScale = 1.0 - 1e-9;
+    auto sim = startDisplay(scenarioStarting(StartState::PoweredOn), run);
+    HostPort port(sim->portPath(), kControl);
+    EXPECT_TRUE(isModelNameAnswer(port.exchange(makeControlQuery("MNA"), 20)));
+    sim->stop();
+    auto transcript = sim->transcript();
+    ASSERT_EQ(transcript.size(), 2u);
+    EXPECT_EQ(transcript[1].frame, "MNA answer");
+    EXPECT_GE(transcript[1].timeMs - transcript[0].timeMs, 9.0);  // 200 bits / 19200
+}
+
 int connectTo(std::uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

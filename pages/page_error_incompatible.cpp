@@ -1,6 +1,5 @@
 #include "pages/page_error_incompatible.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 
 #include "pages/page_texts.h"
@@ -13,15 +12,7 @@ constexpr int kWarningLine = 1032;
 }  // namespace
 
 CERRPAGE02::CERRPAGE02(WizardContext& context, QWidget* frame)
-    : WizardPage(context, kIncompatiblePageId, frame) {
-    // Keys addressed to the page or any of its controls are looked at before they are
-    // delivered, wherever the focus is.
-    qApp->installEventFilter(this);
-}
-
-CERRPAGE02::~CERRPAGE02() {
-    qApp->removeEventFilter(this);
-}
+    : WizardPage(context, kIncompatiblePageId, frame) {}
 
 bool CERRPAGE02::initialise() {
     const UpdateSession& s = session();
@@ -30,16 +21,11 @@ bool CERRPAGE02::initialise() {
     return true;
 }
 
-bool CERRPAGE02::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        // A, whatever Shift, Ctrl or Caps Lock; with Alt it is a menu key and does nothing.
-        if (widget && (widget == this || isAncestorOf(widget)) && key->key() == Qt::Key_A &&
-            !(key->modifiers() & Qt::AltModifier))
-            postCommand(PageCommand::Next);
-    }
-    return WizardPage::eventFilter(watched, event);
+void CERRPAGE02::keyPressEvent(QKeyEvent* event) {
+    // A, whatever Shift, Ctrl or Caps Lock, auto-repeats included; with Alt it is a menu key.
+    if (event->key() == Qt::Key_A && !(event->modifiers() & Qt::AltModifier))
+        postCommand(PageCommand::Next);
+    WizardPage::keyPressEvent(event);
 }
 
 }  // namespace tarvel

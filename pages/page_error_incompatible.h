@@ -9,11 +9,12 @@ class CERRPAGE02 : public WizardPage {
     Q_OBJECT
   public:
     CERRPAGE02(WizardContext& context, QWidget* frame);
-    ~CERRPAGE02() override;
     bool initialise() override;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Keys addressed to the page's controls come here too: none of them takes the A key,
+    // so each key-down of A reaches the page exactly once.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace tarvel

@@ -278,9 +278,13 @@ class PageStepsTest : public QObject {
         WizardPage* incompatible = w.at(kIncompatiblePageId);
         QVERIFY(incompatible);
         CommandCounter nexts(*w.harness.frame, kIncompatiblePageId, PageCommand::Next);
-        for (const bool autoRepeat : {false, true, true}) {
+        // The first to a control (it passes the key on to the page), the repeats to the page.
+        QWidget* receivers[] = {incompatible->backButton(), incompatible, incompatible};
+        bool autoRepeat = false;
+        for (QWidget* receiver : receivers) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", autoRepeat);
-            QApplication::sendEvent(incompatible, &press);
+            QApplication::sendEvent(receiver, &press);
+            autoRepeat = true;
         }
         settle();
         QCOMPARE(nexts.count, 3);

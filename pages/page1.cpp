@@ -81,13 +81,12 @@ void CPAGE1::connectBodyControls() {
 // Edit fields and lists carry no text of their own: they are named after their labels, so
 // that screen readers and test tools find them.
 void CPAGE1::nameFieldControls() {
-    const std::array<std::pair<int, const char*>, 6> names = {{
+    const std::array<std::pair<int, const char*>, 5> names = {{
         {kFilePath, "Select Firmware File (*.hex)"},
         {kPortList, "Select Com Port"},
         {kYearList, "Year"},
         {kWeekList, "Week"},
         {kSerialText, "SN"},
-        {kDescription, "Firmware description"},
     }};
     for (const auto& [id, name] : names) {
         if (QWidget* widget = control(id)) widget->setAccessibleName(name);
@@ -128,7 +127,7 @@ void CPAGE1::fillPortList() {
                 Qt::ToolTipRole);
         }
     }
-    if (resolver.naming() == PortNaming::Posix) {
+    if (resolver.naming() == PortNaming::Posix && !portDevice_) {
         portDevice_ = new QLabel(this);
         portDevice_->setObjectName("portDevice");
         portDevice_->setTextFormat(Qt::PlainText);

@@ -262,6 +262,26 @@ class PageConfigurationTest : public QObject {
         QCOMPARE(ports->currentIndex(), 5);  // the row still is the port number
     }
 
+    void tabFollowsTheLayoutAndEnterPressesNext() {
+        Page1Fixture f("TVL5500_V105.hex");
+        f.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.page));
+        f.control(1002)->setFocus();
+        QStringList order;
+        for (int i = 0; i < 7; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            order << focused->objectName();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        // The EDID fields are hidden and <Back is disabled: neither takes the focus.
+        QCOMPARE(order, (QStringList{"c1002", "c4", "c1048", "c1011", "c1019", "c3", "c1037"}));
+        f.control(1002)->setFocus();
+        QTest::keyClick(f.control(1002), Qt::Key_Return);
+        tarvel::test::settle();
+        QCOMPARE(f.harness.current()->dialogId(), kPowerPageId);
+    }
+
     void fieldsAreNamedForAssistiveTools() {
         Page1Fixture f("TVL5500_VGA.ddc");
         const std::pair<int, QString> names[] = {{1002, "Select Firmware File (*.hex)"},

@@ -34,6 +34,7 @@ constexpr double kTimeScale = 0.05;
 constexpr int kComPort = 5;
 constexpr int kUpdateTimeoutMs = 60000;
 const QString kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
+const QString kSimulator = TARVEL_BINARY_DIR "/sim/tarvel-display-sim";
 const QByteArray kPowSet1 = QByteArray::fromHex("070102504F570108");
 const QByteArray kPon = QByteArray::fromHex("070101504F4E08");
 
@@ -57,7 +58,7 @@ class Simulator {
         }
         arguments << "--time-scale" << QString::number(kTimeScale) << "--flash-dump" << dumpPath()
                   << "--transcript" << dir_.filePath("transcript.jsonl");
-        process_.start(TARVEL_BINARY_DIR "/sim/tarvel-display-sim", arguments);
+        process_.start(kSimulator, arguments);
         // Its first line names the port to open.
         while (process_.waitForReadyRead(5000) && !process_.canReadLine()) {
         }
@@ -188,7 +189,10 @@ struct Wizard {
 class WizardEndToEndTest : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase() { qputenv("TARVEL_TIME_SCALE", QByteArray::number(kTimeScale)); }
+    void initTestCase() {
+        if (!QFile::exists(kSimulator)) QSKIP("the display simulator is not built here");
+        qputenv("TARVEL_TIME_SCALE", QByteArray::number(kTimeScale));
+    }
 
     void mainFirmwareReachesTheResultsAndSwitchesTheDisplayOn() {
         // At any speed the display decodes the power-on frames one by one, whatever rate

@@ -46,7 +46,7 @@ bool Display::hears(std::uint32_t baud) const {
     return baud == (mode_ == Mode::Loader ? scenario_.loaderBaud : scenario_.controlBaud);
 }
 
-std::uint32_t Display::listeningBaud(double) const {
+std::uint32_t Display::listeningBaud() const {
     return mode_ == Mode::Loader ? scenario_.loaderBaud : scenario_.controlBaud;
 }
 

@@ -51,7 +51,7 @@ class Display {
 
     DisplayReport report(double nowMs) const;
     // The speed the display listens at now (for the line's timing).
-    std::uint32_t listeningBaud(double nowMs) const;
+    std::uint32_t listeningBaud() const;
     const Scenario& scenario() const { return scenario_; }
 
   private:

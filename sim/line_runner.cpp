@@ -97,7 +97,7 @@ void LineRunner::step(double nowMs, bool lineEnded) {
 
 void LineRunner::takeInput(const std::vector<std::uint8_t>& bytes, std::uint32_t baud,
                            double nowMs) {
-    double byteMs = options_.wireTime ? byteTimeMs(baud ? baud : display_.listeningBaud(nowMs)) : 0;
+    double byteMs = options_.wireTime ? byteTimeMs(baud ? baud : display_.listeningBaud()) : 0;
     double at = std::max(nowMs, rxLineFreeMs_);
     for (std::uint8_t b : bytes) {
         at += byteMs;
@@ -141,8 +141,7 @@ void LineRunner::sendDue(double nowMs) {
             out.started = true;
             out.startMs = std::max(out.answer.dueMs, txLineFreeMs_);
             std::uint32_t baud = line_.hostBaud();
-            out.byteMs =
-                options_.wireTime ? byteTimeMs(baud ? baud : display_.listeningBaud(nowMs)) : 0;
+            out.byteMs = options_.wireTime ? byteTimeMs(baud ? baud : display_.listeningBaud()) : 0;
         }
         const Bytes& bytes = out.answer.bytes;
         std::size_t through = bytes.size();

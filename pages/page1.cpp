@@ -13,6 +13,7 @@
 #include "image/image_kind.h"
 #include "image/load_image.h"
 #include "link/port_resolver.h"
+#include "pages/page_updating.h"
 #include "wizard/page_transitions.h"
 
 namespace tarvel {
@@ -225,6 +226,12 @@ void CPAGE1::chooseImageFile(const QString& fullPath) {
     session().settings.imageFileName = name.toStdString();
     session().settings.imageFolder = folder.toStdString();
     loadImage();
+}
+
+void CPAGE1::onCloseRequested() {
+    const auto* updating = dynamic_cast<const CPAGE5*>(livePage(kUpdatingPageId));
+    if (updating && updating->updateRunning()) return;
+    WizardFramePage::onCloseRequested();
 }
 
 void CPAGE1::onNext() {

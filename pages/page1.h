@@ -29,6 +29,8 @@ class CPAGE1 : public WizardFramePage {
 
   protected:
     void onNext() override;
+    // The wizard does not end under a running update: its page waits for the result.
+    void onCloseRequested() override;
 
   private:
     void connectBodyControls();

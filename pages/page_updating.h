@@ -26,6 +26,8 @@ class CPAGE5 : public WizardPage {
     ~CPAGE5() override;  // waits for the worker, should it still run
 
     bool initialise() override;
+    // True from the worker's start until its result has been handled.
+    bool updateRunning() const { return worker_.started(); }
 
     // The result handler: the result's text in the status line, then, one second later,
     // the page command of its outcome.

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <future>
 
 #include "image/image_kind.h"
 #include "link/result_codes.h"
@@ -219,6 +220,34 @@ class PageStepsTest : public QObject {
         QVERIFY(page);
         QCOMPARE(page->controlText(1066), QString("Error !!"));
         QTRY_COMPARE(w.harness.current()->dialogId(), kUpdateFailedPageId);
+    }
+
+    void wizardDoesNotEndUnderARunningUpdate() {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        WizardHarness harness(PageSet::Real);
+        harness.config.portMap[4] = "/nonexistent/tarvel-test-port";
+        harness.registry.add(kUpdatingPageId, [released](WizardContext& context, QWidget* frame) {
+            return std::make_unique<CPAGE5>(
+                context, frame, [released](pages::EngineThread& thread, std::function<void()>) {
+                    return thread.start([released] { released.wait(); });
+                });
+        });
+        harness.showFrame();
+        QVERIFY(harness.goTo(kUpdatingPageId));
+        auto* updating = static_cast<CPAGE5*>(harness.current());
+        QVERIFY(updating->updateRunning());
+        harness.frame->close();
+        settle();
+        QVERIFY(harness.frame->isVisible());
+        QCOMPARE(harness.current(), updating);
+
+        release.set_value();
+        updating->handleResult(ResultSuccess);
+        QVERIFY(!updating->updateRunning());
+        harness.frame->close();
+        settle();
+        QVERIFY(!harness.frame->isVisible());
     }
 
     void resultsPageRepeatsPage1Description_data() {

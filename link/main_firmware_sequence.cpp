@@ -69,6 +69,7 @@ IspOutcome sendIspImage(WorkerContext& c, std::span<const std::uint8_t> image) {
         bool acked = false;
         bool lastWasNak = false;
         for (int attempt = 0; attempt < kIspRecordAttempts && !acked; ++attempt) {
+            c.purge();  // a late answer to an earlier record is not this record's answer
             c.write(record);
             auto answer = c.read(3);
             acked = isAck(answer);
@@ -124,6 +125,9 @@ bool finishIspAndErase(WorkerContext& c) {
 bool sendFirmwareBlock(WorkerContext& c, std::span<const std::uint8_t> frame, int& allowance) {
     int attempts = 0;
     do {
+        // A late answer to the previous block must not pass for this block's answer: it
+        // would hide a refused block and end the download as a success.
+        c.purge();
         c.write(frame);
         auto answer = c.read(3);
         if (isAck(answer)) return true;

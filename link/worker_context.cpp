@@ -31,6 +31,8 @@ std::span<const std::uint8_t> WorkerContext::read(std::size_t max) {
 }
 
 bool WorkerContext::sendExpectingAck(std::span<const std::uint8_t> frame) {
+    // A late answer to an earlier frame must not pass for this frame's answer.
+    purge();
     write(frame);
     return isAck(read(3));
 }

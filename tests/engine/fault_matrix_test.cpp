@@ -1,0 +1,266 @@
+// Every way the display or its line can misbehave, one row each: silence at each protocol
+// step, NAK storms, corrupted answers, answers of the wrong length, garbage before an
+// answer, slow answers on both sides of the timeouts, a display that goes silent in the
+// middle of the download, and a line that disappears (the simulator killed) during
+// discovery and during the update. Each row names the expected ending, a bound on the
+// protocol time it may take, and leaves no thread running.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/engine/display_rig.h"
+#include "tests/engine/image_fixtures.h"
+
+namespace tarvel::test {
+namespace {
+
+using nlohmann::json;
+
+enum class Task { Discover, Update };
+
+// Kills the simulator once the engine has written the n-th copy of a frame.
+struct LineCut {
+    Bytes afterFrame;
+    std::size_t copies = 1;
+};
+
+struct FaultCase {
+    FaultCase(const char* name, Task task, std::uint8_t kind, json scenario, int expected,
+              double maxProtocolMs, std::optional<LineCut> cut = std::nullopt,
+              std::uint8_t vcom = 0)
+        : name(name),
+          task(task),
+          kind(kind),
+          scenario(std::move(scenario)),
+          expected(expected),
+          maxProtocolMs(maxProtocolMs),
+          cut(std::move(cut)),
+          vcom(vcom) {}
+
+    const char* name;
+    Task task;
+    std::uint8_t kind;
+    json scenario;
+    int expected;          // DiscoveryResult or UpdateResult
+    double maxProtocolMs;  // wall time divided by the time scale
+    std::optional<LineCut> cut;
+    std::uint8_t vcom;
+};
+
+json display(json faults = json::array(), json extra = json::object()) {
+    json s{{"start", "on"}, {"eraseMs", 500}, {"faults", std::move(faults)}};
+    s.update(extra);
+    return s;
+}
+json fault(const char* frame, const char* action, json more = json::object()) {
+    json f{{"frame", frame}, {"action", action}};
+    f.update(more);
+    return f;
+}
+
+std::string imageFor(std::uint8_t kind) {
+    if (isEdid(kind)) return edidText(makeEdid(kind == DviEdid, "EDID-1", "SN1", true));
+    if (isSubMicroFamily(kind)) return hexImage(0, patternBytes(300)) + hexEnd();
+    return mainFirmwareHex(0, patternBytes(2 * 4096));
+}
+
+std::size_t threadCount() {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// Watches the trace for the frame and stops the simulator process when it appears.
+class LineCutter {
+  public:
+    LineCutter(DisplayRig& rig, const LineCut& cut)
+        : thread_([this, &rig, cut] {
+              while (!done_) {
+                  if (rig.countWrites(cut.afterFrame) >= cut.copies) {
+                      rig.sim().stop();
+                      cutMade_ = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~LineCutter() { finish(); }
+    // Stops watching; true when the line was cut.
+    bool finish() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return cutMade_;
+    }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> cutMade_{false};
+    std::thread thread_;
+};
+
+class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultMatrix, EndsAsExpectedInBoundedTime) {
+    const FaultCase& c = GetParam();
+    const std::size_t threadsBefore = threadCount();
+    {
+        DisplayRig rig(c.scenario);
+        ASSERT_TRUE(rig.started()) << rig.sim().startError();
+        rig.useImage(c.kind, imageFor(c.kind));
+        rig.session.vcomMode = c.vcom;
+        if (c.task == Task::Update) {
+            // Where discovery leaves a switched-on display, so that the fault hits the
+            // update alone.
+            rig.session.portName = "\\\\.\\COM5";
+            rig.session.settings.baudIndex = 2;
+            rig.session.longSyncAnswer = c.kind == MainFirmwareA ? 0 : 1;
+        }
+        std::optional<LineCutter> cutter;
+        if (c.cut) cutter.emplace(rig, *c.cut);
+
+        const auto start = std::chrono::steady_clock::now();
+        const int result = c.task == Task::Discover ? rig.discover() : rig.update();
+        const std::chrono::duration<double, std::milli> wall =
+            std::chrono::steady_clock::now() - start;
+        const bool cutMade = cutter && cutter->finish();
+
+        EXPECT_EQ(result, c.expected);
+        EXPECT_LE(wall.count() / rig.clock.scale(), c.maxProtocolMs);
+        if (c.cut) {
+            EXPECT_TRUE(cutMade) << "the line was never cut";
+        }
+        if (c.task == Task::Update && result != ResultSuccess && isMainFirmware(c.kind)) {
+            EXPECT_EQ(rig.countWrites(loader::restart()), 0u) << "a failed download restarted";
+        }
+        RecordProperty("protocol_ms", std::to_string(wall.count() / rig.clock.scale()));
+        // The frames of a failed row, or of every row with TARVEL_FAULT_TRACE set.
+        if (HasFailure() || std::getenv("TARVEL_FAULT_TRACE")) rig.trace.writeText(std::cerr);
+    }
+    EXPECT_EQ(threadCount(), threadsBefore) << "a thread outlived the run";
+}
+
+constexpr auto D = Task::Discover;
+constexpr auto U = Task::Update;
+constexpr int kFound = DiscoveryFound;
+constexpr int kNotFound = DiscoveryNotFound;
+constexpr int kOk = ResultSuccess;
+constexpr int kFailed = ResultUpdateFailed;
+const json kOnce{{"times", 1}};
+const json kFirst{{"index", 0}, {"times", 1}};
+
+// clang-format off
+const FaultCase kCases[] = {
+    // Discovery.
+    {"DiscoverySilentDisplay", D, MainFirmwareA, display({fault("*", "ignore")}), kNotFound, 9000},
+    {"DiscoveryNakStorm", D, MainFirmwareA, display({fault("*", "nak")}), kNotFound, 9000},
+    {"DiscoveryRpoCorrupted", D, MainFirmwareA,
+     display({fault("RPO", "corrupt", {{"byte", 3}}), fault("POW", "ignore")}), kNotFound, 6000},
+    // Eight bytes without the answer's pattern count as no answer, on both passes.
+    {"DiscoveryGarbageBeforePowerAnswer", D, MainFirmwareA,
+     display({fault("RPO", "garbage", {{"bytes", "0000"}})}), kNotFound, 7000},
+    {"DiscoveryModelNameSilent", D, MainFirmwareA, display({fault("MNA", "ignore")}), kFound, 9000},
+    {"DiscoveryModelNameCorrupted", D, MainFirmwareA,
+     display({fault("MNA", "corrupt", {{"byte", 1}})}), kFound, 7000},
+    {"DiscoveryGarbageBeforeModelName", D, MainFirmwareA,
+     display({fault("MNA", "garbage", {{"bytes", "FFFF"}, {"times", 1}})}), kFound, 7000},
+    {"DiscoverySlowAnswersInTime", D, MainFirmwareA, display({}, {{"answerDelayMs", 300}}),
+     kFound, 8000},
+    {"DiscoveryAnswersAfterTheTimeout", D, MainFirmwareA, display({}, {{"answerDelayMs", 5000}}),
+     kNotFound, 9000},
+    {"DiscoveryLineCutAfterPowerQuery", D, MainFirmwareA, display({fault("RPO", "ignore")}),
+     kNotFound, 7000, LineCut{makeControlQuery("RPO")}},
+
+    // Main firmware: silence at each judged step.
+    {"MainIspRecordSilent", U, MainFirmwareA, display({fault("isp-record", "ignore", kFirst)}),
+     kOk, 24000},
+    {"MainIspRecordSilentForGood", U, MainFirmwareA, display({fault("isp-record", "ignore")}),
+     kFailed, 28000},
+    {"MainEndOfIspSilent", U, MainFirmwareA, display({fault("end-of-isp", "ignore")}), kFailed,
+     15000},
+    {"MainEraseInfoSilent", U, MainFirmwareB, display({fault("erase-info", "ignore")}), kFailed,
+     15000},
+    {"MainEraseSilent", U, MainFirmwareA, display({fault("erase", "ignore")}), kFailed, 48000},
+    {"MainFirstBlockSilent", U, MainFirmwareA, display({fault("firmware-block", "ignore", kFirst)}),
+     kFailed, 19000},
+    {"MainRestartSilent", U, MainFirmwareA, display({fault("restart", "ignore")}), kOk, 20000},
+    // NAK storms and corrupted or lengthened answers.
+    {"MainBlockNakStorm", U, MainFirmwareA, display({fault("firmware-block", "nak")}), kFailed,
+     17000},
+    {"MainBlockNakTwiceThenAck", U, MainFirmwareA,
+     display({fault("firmware-block", "nak", {{"index", 0}, {"times", 2}})}), kOk, 18000},
+    {"MainIspRecordCorruptedOnce", U, MainFirmwareA,
+     display({fault("isp-record", "corrupt", {{"index", 3}, {"times", 1}, {"byte", 2}})}), kOk,
+     24000},
+    {"MainBlockAnswerCorrupted", U, MainFirmwareA,
+     display({fault("firmware-block", "corrupt", {{"index", 1}, {"times", 1}, {"byte", 1}})}),
+     kFailed, 17000},
+    {"MainEraseInfoAnswerTooLong", U, MainFirmwareB,
+     display({fault("erase-info", "garbage", {{"bytes", "00"}})}), kFailed, 9000},
+    {"MainEndOfIspAnswerTooLong", U, MainFirmwareA,
+     display({fault("end-of-isp", "garbage", {{"bytes", "00"}})}), kFailed, 8000},
+    {"MainGarbageBeforeIspAnswer", U, MainFirmwareA,
+     display({fault("isp-record", "garbage", {{"index", 0}, {"times", 1}, {"bytes", "55"}})}), kOk,
+     24000},
+    // Slow answers on both sides of the timeouts, and a display that stops.
+    {"MainSlowAnswersInTime", U, MainFirmwareA, display({}, {{"answerDelayMs", 1400}}), kOk,
+     32000},
+    {"MainBlockWrittenJustInTime", U, MainFirmwareA, display({}, {{"blockWriteMs", 1500}}), kOk,
+     21000},
+    {"MainBlockWrittenTooSlowly", U, MainFirmwareA, display({}, {{"blockWriteMs", 2600}}), kFailed,
+     19000},
+    {"MainEraseJustInTime", U, MainFirmwareA, display({}, {{"eraseMs", 26000}}), kOk, 43000},
+    {"MainEraseTooSlow", U, MainFirmwareA, display({}, {{"eraseMs", 33000}}), kFailed, 48000},
+    {"MainLateAnswersStillJudgeEachBlock", U, MainFirmwareA,
+     display({fault("firmware-block", "nak", {{"index", 1}})}, {{"answerDelayMs", 1400}}),
+     kFailed, 33000},
+    {"MainDisplaySilentMidDownload", U, MainFirmwareA,
+     display({}, {{"powerLossAfterFrames", 18}}), kFailed, 19000},
+    {"MainLineCutDuringTheDownload", U, MainFirmwareA, display(), kFailed, 17000,
+     LineCut{loader::erase()}},
+    {"MainLineCutDuringTheIspImage", U, MainFirmwareB, display(), kFailed, 8000,
+     LineCut{loader::sync()}},
+    {"MainVcomFailureEnding", U, MainFirmwareA, display({fault("end-of-isp", "ignore")}), kFailed,
+     37000, std::nullopt, 1},
+
+    // Sub-micro and MCU board.
+    {"SubMicroBlockSilent", U, SubMicroTqr, display({fault("sub-micro-block", "ignore")}), kFailed,
+     14000},
+    {"SubMicroBlockNakNineTimes", U, SubMicroTqm,
+     display({fault("sub-micro-block", "nak", {{"index", 1}, {"times", 9}})}), kOk, 9000},
+    {"SubMicroFlashWrittenInTime", U, SubMicroTqr, display({}, {{"flashWriteMs", 2500}}), kOk,
+     11000},
+    {"SubMicroFlashWrittenTooSlowly", U, SubMicroTqr, display({}, {{"flashWriteMs", 6000}}),
+     kFailed, 12000},
+    {"SubMicroWriteFlashSilent", U, McuBoard, display({fault("write-flash", "ignore")}), kFailed,
+     7000},
+    {"SubMicroWriteFlashCorrupted", U, SubMicroTqr,
+     display({fault("write-flash", "corrupt", {{"byte", 2}})}), kFailed, 7000},
+    {"SubMicroFinishSilent", U, SubMicroTqr, display({fault("finish-sub-micro", "ignore")}), kOk,
+     10000},
+    {"SubMicroLineCut", U, McuBoard, display(), kFailed, 7000,
+     LineCut{makeControlSet("URT", 0)}},
+
+    // EDID.
+    {"EdidBlockSilent", U, VgaEdid, display({fault("vga-edid-block", "ignore")}), kFailed, 14000},
+    {"EdidSecondBlockNakStorm", U, DviEdid,
+     display({fault("dvi-edid-block", "nak", {{"index", 1}})}), kFailed, 7000},
+    {"EdidGarbageBeforeAnswer", U, VgaEdid,
+     display({fault("vga-edid-block", "garbage", {{"bytes", "AA"}, {"times", 1}})}), kOk, 7000},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvel::test

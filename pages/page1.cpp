@@ -136,7 +136,7 @@ void CPAGE1::fillPortList() {
         small.setPointSizeF(font().pointSizeF() * 0.85);
         portDevice_->setFont(small);
         const QRect box = ports->geometry();
-        portDevice_->setGeometry(box.left(), box.bottom() + 2, box.width() + 20,
+        portDevice_->setGeometry(box.left(), box.bottom() + 2, width() - box.left() - 24,
                                  portDevice_->sizeHint().height());
         portDevice_->show();
     }

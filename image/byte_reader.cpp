@@ -1,7 +1,9 @@
 #include "image/byte_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace tarvel {
 namespace {
@@ -29,6 +31,12 @@ std::uint64_t fileLength(std::FILE* f) {
 }  // namespace
 
 std::unique_ptr<ByteReader> ByteReader::openFile(const std::string& path) {
+    // A folder opens for reading on some systems but holds no bytes: it is no image file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        errno = EISDIR;
+        return nullptr;
+    }
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return nullptr;
     std::unique_ptr<ByteReader> r(new ByteReader());

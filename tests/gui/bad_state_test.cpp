@@ -1,0 +1,204 @@
+// Bad local state met by the wizard: a settings store that is corrupt, unreadable or in a
+// folder that cannot be written; a stored image file that is gone; an image file that
+// changes between page 1 and the update; a stored port that maps to no device. Each ends
+// in the behaviour the wizard promises, never in a crash, and loses nothing it holds.
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/kestrel_app.h"
+#include "link/result_codes.h"
+#include "pages/page1.h"
+#include "tests/gui/support/wizard_harness.h"
+#include "tests/support/hex_fixtures.h"  // TempDir
+#include "wizard/page_transitions.h"
+#include "wizard/wizard_frame.h"
+
+using namespace tarvel;
+using tarvel::test::PageSet;
+using tarvel::test::settle;
+using tarvel::test::WizardHarness;
+
+namespace {
+
+const QString kLoadFailed = "File not found or Firmware Hex file format error!";
+constexpr int kStatusLine = 1066;
+constexpr int kLoadStatus = 1063;
+constexpr int kPageChangeTimeoutMs = 20000;
+constexpr char kFastTimeScale[] = "0.01";
+
+// XDG_CONFIG_HOME of this test program, pointed at a temporary folder before the
+// application starts.
+QTemporaryDir* configHome = nullptr;
+
+QString companyFolder() {
+    return configHome->filePath("Quensa");
+}
+QString storePath() {
+    return companyFolder() + QStringLiteral("/%1.ini").arg(QCoreApplication::applicationName());
+}
+
+CKestrelApp& app() {
+    return *static_cast<CKestrelApp*>(QCoreApplication::instance());
+}
+
+// One run of the application whose wizard only changes the port, as a user would.
+void runChangingThePort(std::uint8_t port) {
+    app().run([port](CKestrelApp& a) { a.session().settings.portIndex = port; },
+              CalendarDate{2013, 1, 6});
+}
+
+// The sample main firmware image, copied into a folder of its own.
+struct ImageFolder {
+    ImageFolder() {
+        QFile::copy(TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex",
+                    QString::fromStdString(path()));
+    }
+    std::string path() const { return files.folder() + "image.hex"; }
+    test::TempDir files;
+};
+
+// The wizard with page 1 shown on the image folder's file.
+struct Wizard {
+    explicit Wizard(const ImageFolder& image, std::uint8_t portIndex = 5) {
+        harness.session.settings.imageFolder = image.files.folder();
+        harness.session.settings.imageFileName = "image.hex";
+        harness.session.settings.portIndex = portIndex;
+        page1 = static_cast<CPAGE1*>(&harness.showFrame());
+    }
+    int at() const { return harness.current() ? harness.current()->dialogId() : 0; }
+    void next() {
+        QTest::mouseClick(harness.current()->nextButton(), Qt::LeftButton);
+        settle();
+    }
+    WizardHarness harness{PageSet::Real};
+    CPAGE1* page1 = nullptr;
+};
+
+}  // namespace
+
+class BadStateTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        QFile::remove(storePath());
+        QDir(storePath()).removeRecursively();
+        if (QFileInfo(companyFolder()).isFile()) QFile::remove(companyFolder());
+        QDir().mkpath(companyFolder());
+    }
+
+    void corruptStoreGivesDefaultsAndKeepsTheNewChoice() {
+        QFile file(storePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\0\xff[Standard\n\x01=\x02\nCom Port=\n[[\n", 27) +
+                   QByteArray(300, '\xfe'));
+        file.close();
+        runChangingThePort(5);
+        QCOMPARE(app().loadedSettings(), UpdateSettings{});
+        QCOMPARE(QSettings(storePath(), QSettings::IniFormat).value("Standard/Com Port").toInt(),
+                 5);
+    }
+
+    void unreadableStoreGivesDefaultsAndTheRunEnds() {
+        QVERIFY(QDir().mkpath(storePath()));  // a folder where the store's file should be
+        runChangingThePort(7);
+        QCOMPARE(app().loadedSettings(), UpdateSettings{});
+        QCOMPARE(int{app().session().settings.portIndex}, 7);
+        QVERIFY(QFileInfo(storePath()).isDir());  // left as it was
+    }
+
+    void settingsFolderThatCannotBeWrittenIsIgnored() {
+        QDir(companyFolder()).removeRecursively();
+        QFile blocker(companyFolder());  // a file where the store's folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder\n");
+        blocker.close();
+        runChangingThePort(9);
+        QCOMPARE(int{app().session().settings.portIndex}, 9);
+        QVERIFY(QFileInfo(companyFolder()).isFile());
+        QFile::remove(companyFolder());
+    }
+
+    // The stored name stays in the store: the user finds it again on page 1 next time.
+    void storedImageThatIsGoneShowsTheLoadErrorAndIsKept() {
+        {
+            QSettings store(storePath(), QSettings::IniFormat);
+            store.setValue("Standard/INI File", "gone.hex");
+            store.setValue("Standard/File Path", configHome->path() + "/no-such-folder/");
+        }
+        QString shown;
+        bool nextEnabled = true;
+        app().run(
+            [&](CKestrelApp& a) {
+                test::RecordingUrlOpener browser;
+                PageRegistry registry;
+                WizardContext context{a.session(), a.config(), browser, registry};
+                CPAGE1 page1(context);
+                QTimer::singleShot(0, &page1, [&] {
+                    shown = page1.controlText(kLoadStatus);
+                    nextEnabled = page1.nextButton()->isEnabled();
+                    QTest::mouseClick(page1.exitButton(), Qt::LeftButton);
+                });
+                page1.run();
+            },
+            CalendarDate{2013, 1, 6});
+        QCOMPARE(shown, kLoadFailed);
+        QVERIFY(!nextEnabled);
+        QSettings store(storePath(), QSettings::IniFormat);
+        QCOMPARE(store.value("Standard/INI File").toString(), QString("gone.hex"));
+    }
+
+    void imageChangedAfterPageOneEndsOnTheFailedPage_data() {
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<int>("result");
+        QTest::newRow("removed") << true << int{ResultOpenFileFailed};
+        QTest::newRow("cut short") << false << int{ResultUpdateFailed};
+    }
+
+    void imageChangedAfterPageOneEndsOnTheFailedPage() {
+        QFETCH(bool, removed);
+        QFETCH(int, result);
+        ImageFolder image;
+        Wizard wizard(image);
+        QVERIFY(wizard.page1->nextButton()->isEnabled());
+        if (removed)
+            QFile::remove(QString::fromStdString(image.path()));
+        else
+            QFile::resize(QString::fromStdString(image.path()), 200);
+        // Slow enough that the result's text stays on the page for a few polls.
+        qputenv("TARVEL_TIME_SCALE", "0.2");
+        QVERIFY(wizard.harness.goTo(kUpdatingPageId));
+        const QString expected =
+            QString::fromStdString(std::string(lookupResult(result).statusText));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.harness.current()->controlText(kStatusLine), expected,
+                                  kPageChangeTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.at(), kUpdateFailedPageId, kPageChangeTimeoutMs);
+        qputenv("TARVEL_TIME_SCALE", kFastTimeScale);
+    }
+
+    void storedPortWithoutDeviceEndsWithNoDisplay() {
+        ImageFolder image;
+        Wizard wizard(image, 100);  // COM97 to COM127 map to no device
+        wizard.next();              // power page
+        wizard.next();              // cable page
+        QCOMPARE(wizard.at(), kCablePageId);
+        wizard.next();  // the search
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.at(), kConnectNoDisplayPageId, kPageChangeTimeoutMs);
+        QCOMPARE(int{wizard.harness.session.settings.portIndex}, 100);  // the choice stays
+    }
+};
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    configHome = &home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    // Every protocol pause shortened: the updates here end before any frame is sent.
+    qputenv("TARVEL_TIME_SCALE", kFastTimeScale);
+    CKestrelApp application(argc, argv);
+    BadStateTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "bad_state_test.moc"

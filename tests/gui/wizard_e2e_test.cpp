@@ -2,6 +2,7 @@
 // widgets: every protocol pause and timeout is compressed by the same factor in the
 // wizard (TARVEL_TIME_SCALE) and in the simulator (--time-scale).
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -173,6 +174,14 @@ struct Wizard {
         QTest::mouseClick(harness.current()->nextButton(), Qt::LeftButton);
         settle();
     }
+    // Serves events until the page is on top, and no longer: the caller acts on it at once.
+    bool arrivesAt(int dialogId) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (at() != dialogId && elapsed.elapsed() < kUpdateTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return at() == dialogId;
+    }
     // From page 1 through discovery to whatever page it leads to.
     void throughDiscovery() {
         next();  // power page
@@ -281,7 +290,7 @@ class WizardEndToEndTest : public QObject {
     }
 
     void otherModelCanBeUpdatedAfterTheWarning() {
-        Simulator display({"--model", "QRT4402"});
+        Simulator display({"--model", "QRT4402", "--any-speed"});
         Wizard w(display, "TVL5500_V105.hex");
         w.throughDiscovery();
         QCOMPARE(w.at(), kIncompatiblePageId);
@@ -291,7 +300,18 @@ class WizardEndToEndTest : public QObject {
         QVERIFY(w.harness.current()->controlText(1032).startsWith(
             "Warning: A Display (QRT4402) was found, but it's not compatible"));
         w.next();
-        QTRY_COMPARE_WITH_TIMEOUT(w.at(), kResultsPageId, kUpdateTimeoutMs);
+        // Leaving the results page within its first second sends no power-on frame.
+        QVERIFY(w.arrivesAt(kResultsPageId));
+        QTest::mouseClick(w.harness.current()->exitButton(), Qt::LeftButton);
+        settle();
+        QVERIFY(!w.harness.frame->isVisible());
+        QTest::qWait(int(3000 * kTimeScale) + 200);
+        display.stop();
+        const auto line = display.transcript();
+        const auto reset = firstFromHost(line, QByteArray::fromHex("042001DB"), line.size() / 2);
+        QVERIFY(reset);
+        QVERIFY(!firstFromHost(line, kPowSet1, *reset));
+        QVERIFY(!firstFromHost(line, kPon, *reset));
     }
 
     void displayFallingSilentDuringTheDownloadFailsTheUpdate() {

@@ -304,15 +304,24 @@ void expectEnd(Expected& e, int progress) {
     e.progress(progress, 6);
 }
 
-void offPonSlowModel(Expected& e) {
+void offPon(Expected& e, int wait) {
     expectReopenAtConfiguredRate(e);
     expectPowerPass(e, 3, false);
     e.purge();
     e.write(makeControlQuery("PON"));
-    e.pause(12000);
+    e.pause(wait);
     e.read(200);
     expectModelNameRead(e, 4);
     expectEnd(e, 5);
+}
+
+void offPonSlowModel(Expected& e) {
+    offPon(e, 12000);
+}
+
+// The longer wait belongs to the one model name, letter case included.
+void offPonUsualWait(Expected& e) {
+    offPon(e, 10000);
 }
 
 void offPowOnly(Expected& e) {
@@ -398,6 +407,17 @@ const DiscoveryCase kDiscoveryCases[] = {
      PonStyle,
      2,
      0},
+    {"OffSwitchedOnWithPonAndTheUsualWait",
+     {{"start", "off"}, {"powerQuery", "rpo"}, {"bootMs", 500}},
+     MainFirmwareB,
+     "qrt4402",
+     0,
+     DiscoveryFound,
+     offPonUsualWait,
+     1,
+     PonStyle,
+     1,
+     1},
     {"OffSwitchedOnWithPowSet",
      {{"start", "off"}, {"powerQuery", "pow"}, {"bootMs", 500}},
      SubMicroTqr,
@@ -837,6 +857,44 @@ TEST_P(AuditSubMicro, FollowsTheLoaderProtocolStepByStep) {
 
 INSTANTIATE_TEST_SUITE_P(KindsAndLinks, AuditSubMicro,
                          ::testing::Values(MainCase{SubMicroTqr, false}, MainCase{McuBoard, true}));
+
+// While the flash is written the bar moves towards i × 70 / P + 30 before and after each
+// 200 ms pause, P being (size / 1038) × 5; the poll that finds the first byte of the
+// answer waits 500 ms and reads the other two.
+TEST(AuditSubMicroFlashWait, BarFollowsThePollCount) {
+    JournalRig j(nlohmann::json{{"start", "on"}, {"flashWriteMs", 2000}});
+    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
+    j.rig.useImage(SubMicroTqm, hexImage(0, patternBytes(2100)) + hexEnd(), "TQM Series");
+    ASSERT_EQ(j.discover(), DiscoveryFound);
+    ASSERT_EQ(j.update(), ResultSuccess);
+
+    const Lines all = j.journal.lines();
+    const auto wait = std::find(all.begin(), all.end(), "timeouts 4294967295 0 0 0 0");
+    ASSERT_NE(wait, all.end()) << dump(all);
+    int position = 0;
+    for (auto it = all.begin(); it != wait; ++it)
+        if (it->rfind("progress ", 0) == 0 && it->ends_with("/100"))
+            position = std::stoi(it->substr(9));
+    const auto polls = std::count(wait, all.end(), "pause 200");
+    ASSERT_GT(polls, 0);
+
+    const long long p = (2100 / 1038) * 5;
+    Lines expected;
+    auto stepBelow = [&](long long target) {
+        if (position < target)
+            expected.push_back("progress " + std::to_string(++position) + "/100");
+    };
+    for (long long i = 0; i < polls; ++i) {
+        expected.push_back("read 1");
+        stepBelow(i * 70 / p + 30);
+        expected.push_back("pause 200");
+        stepBelow(i * 70 / p + 30);
+    }
+    expected.insert(expected.end(),
+                    {"read 1", "pause 500", "read 2", "timeouts 4294967295 0 1000 0 0",
+                     "write 04 FC 03 FD", "read 3", "close"});
+    EXPECT_SAME_LINES(expected, Lines(wait + 1, all.end()));
+}
 
 // ---- EDID programming.
 

@@ -32,7 +32,7 @@ CProcessbox::~CProcessbox() {
 int CProcessbox::run() {
     const bool started = thread_.start([this] {
         const int result = Discovery(session_, opener_, clock_, observer_).run();
-        // The last act of the thread: the box ends on its own thread.
+        // The thread's last act: the box itself ends on the user-interface thread.
         QMetaObject::invokeMethod(
             this, [this, result] { done(result); }, Qt::QueuedConnection);
     });

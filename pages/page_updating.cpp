@@ -1,6 +1,7 @@
 #include "pages/page_updating.h"
 
 #include <QProgressBar>
+#include <algorithm>
 
 #include "link/update_worker.h"
 #include "pages/engine_setup.h"

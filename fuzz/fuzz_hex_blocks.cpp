@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_files.h"
 #include "image/byte_reader.h"
 #include "image/hex_record.h"
 #include "link/checksum.h"
 #include "link/frames.h"
 #include "link/hex_block_reader.h"
+#include "link/image_precheck.h"
 
 namespace {
 using namespace tarvel;
@@ -99,26 +101,48 @@ void checkBlock(const std::vector<std::uint8_t>& block) {
                "nothing is written behind the frame");
 }
 
-void checkBlocks(std::span<const std::uint8_t> bytes, const RecordPass& pass) {
+// Returns how many blocks the download would send.
+std::size_t checkBlocks(std::span<const std::uint8_t> bytes, const RecordPass& pass) {
     auto in = ByteReader::fromBytes(bytes);
     BlockReaderState state;
     std::vector<std::uint8_t> block(kBlockBufferSize);
     BlockOutcome outcome;
-    std::size_t calls = 0;
+    std::size_t calls = 0, sent = 0;
     do {
         FUZZ_CHECK(++calls <= pass.records + 1, "every block consumes a record");
         std::fill(block.begin(), block.end(), 0xFF);
         outcome = BuildFirmwareBlock(
             *in, state, std::span<std::uint8_t, kBlockBufferSize>(block.data(), kBlockBufferSize));
         FUZZ_CHECK(outcome <= BlockLastReady, "a known outcome");
-        if (outcome == BlockReadyMoreFollows || outcome == BlockLastReady) checkBlock(block);
+        if (outcome == BlockReadyMoreFollows || outcome == BlockLastReady) {
+            checkBlock(block);
+            ++sent;
+        }
     } while (outcome == BlockReadyMoreFollows);
     bool reachedEnd = outcome == BlockEndNothingPending || outcome == BlockLastReady;
     FUZZ_CHECK(reachedEnd == pass.endRecordReached,
                "the download ends well exactly when the end record is reached");
+    return reachedEnd ? sent : 0;
 }
 
-void checkSubMicro(std::span<const std::uint8_t> bytes, const RecordPass& pass) {
+// The update's check of the whole file passes a main firmware file exactly when its
+// download would send at least one block and reach the end record, and a sub-micro file
+// only when it has data: never is a display erased for a file that then fails or is empty.
+void checkPrecheck(std::span<const std::uint8_t> bytes, std::size_t blocks, std::size_t subMicro) {
+    UpdateSession session;
+    session.settings.imageFolder = fuzz::scratchFolder();
+    session.image.fileName = "precheck.hex";
+    fuzz::writeScratchFile(session.image.fileName, bytes);
+    session.image.kind = MainFirmwareA;
+    FUZZ_CHECK(precheckImage(session).ok() == (blocks > 0),
+               "main firmware passes the check exactly when it sends a block and ends well");
+    session.image.kind = SubMicroTqr;
+    FUZZ_CHECK(!precheckImage(session).ok() || subMicro > 0,
+               "sub-micro images pass the check only with data");
+}
+
+// Returns the sub-micro image size.
+std::size_t checkSubMicro(std::span<const std::uint8_t> bytes, const RecordPass& pass) {
     auto in = ByteReader::fromBytes(bytes);
     std::vector<std::uint8_t> code(kCodeBufferSize, 0xFF);
     std::size_t size = LoadSubMicroImage(
@@ -129,13 +153,15 @@ void checkSubMicro(std::span<const std::uint8_t> bytes, const RecordPass& pass) 
     FUZZ_CHECK(size == 0 || std::all_of(code.begin() + static_cast<std::ptrdiff_t>(size),
                                         code.end(), [](auto b) { return b == 0xFF; }),
                "nothing is written at or beyond the size");
+    return size;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> bytes(data, size);
     RecordPass pass = passRecords(bytes);
-    checkBlocks(bytes, pass);
-    checkSubMicro(bytes, pass);
+    const std::size_t blocks = checkBlocks(bytes, pass);
+    const std::size_t subMicro = checkSubMicro(bytes, pass);
+    checkPrecheck(bytes, blocks, subMicro);
     return 0;
 }

@@ -176,6 +176,7 @@ void CPAGE1::loadImage() {
     setShown(kDescription, true);
     if (QWidget* description = control(kDescription))
         description->setToolTip(QString::fromStdString(outcome.ok ? std::string() : outcome.error));
+    imageLoaded_ = outcome.ok;
     if (outcome.ok) {
         setControlText(kDescription, QString::fromStdString(outcome.description));
         refreshPortState();
@@ -199,7 +200,8 @@ void CPAGE1::refreshPortState() {
         selected = ports->currentIndex();
     }
     // An Ethernet VCOM link needs an explicit port; a serial link may leave it to the search.
-    const bool canGoOn = s.vcomMode == 0 || selected != 0;
+    // A choice of port never lets an image that failed to load go on.
+    const bool canGoOn = imageLoaded_ && (s.vcomMode == 0 || selected != 0);
     if (QPushButton* next = nextButton()) next->setEnabled(canGoOn);
     setShown(kHint, canGoOn && !isEdid(s.image.kind));
 }

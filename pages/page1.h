@@ -43,6 +43,7 @@ class CPAGE1 : public WizardFramePage {
 
     QComboBox* portList() const;
     QLabel* portDevice_ = nullptr;
+    bool imageLoaded_ = false;  // the last load succeeded
 };
 
 }  // namespace tarvel

@@ -132,6 +132,19 @@ class PageConfigurationTest : public QObject {
         QCOMPARE(f.list(1048)->itemText(0), QString("AUTO"));
     }
 
+    void portChoiceDoesNotLetAFailedImageGoOn() {
+        Page1Fixture f;  // the load failed
+        f.pickRow(1048, 3);
+        QTest::mouseClick(f.page->controlAs<QCheckBox>(1011), Qt::LeftButton);
+        QVERIFY(!f.page->nextButton()->isEnabled());
+        QVERIFY(!f.shown(1035));
+        QCOMPARE(f.page->controlText(1063), kLoadFailed);
+
+        f.page->chooseImageFile(QString::fromStdString(kSamples + "TQR_V012.hex"));
+        QVERIFY(f.page->nextButton()->isEnabled());
+        QVERIFY(f.shown(1035));
+    }
+
     void edidDumpShowsItsFieldsAndFirmwareHidesThem() {
         Page1Fixture f("TVL5500_VGA.ddc");
         QVERIFY(f.edidFieldsShown());

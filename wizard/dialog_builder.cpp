@@ -44,7 +44,9 @@ QWidget* makeFrame(const ControlTemplate& c, QWidget& parent) {
 
 QWidget* makeButton(const ControlTemplate& c, QWidget& parent) {
     auto* button = new QPushButton(c.text, &parent);
-    button->setAutoDefault(false);
+    // As in any dialog, the button that has the focus is the one Enter presses; the
+    // template's default button takes Enter while no other button has the focus.
+    button->setAutoDefault(true);
     button->setDefault(c.isDefault);
     return button;
 }

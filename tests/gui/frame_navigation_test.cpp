@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "tests/gui/support/wizard_harness.h"
+#include "wizard/chrome_table.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"
 
@@ -238,6 +239,36 @@ class FrameNavigationTest : public QObject {
         tarvel::test::settle();
         QCOMPARE(frame.result(), 1);
         QVERIFY(!frame.isVisible());
+    }
+
+    // As in any dialog, Enter presses the button that has the focus; the default button
+    // (Next>) takes it only while no other button has the focus.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<int>("buttonId");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("<Back") << int(tarvel::kBackButtonId) << 138;
+        QTest::newRow("Next>") << int(tarvel::kNextButtonId) << 142;
+        QTest::newRow("Exit") << 1037 << kNone;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(int, buttonId);
+        QFETCH(int, destination);
+        WizardHarness wizard;
+        WizardFramePage& frame = wizard.showFrame();
+        QVERIFY(wizard.goTo(141));
+        WizardPage* power = wizard.current();
+        power->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(power));
+        QWidget* button = power->control(buttonId);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        tarvel::test::settle();
+        if (destination == kNone) {
+            QVERIFY(!frame.isVisible());
+            QCOMPARE(frame.result(), 1);
+        } else {
+            QCOMPARE(wizard.current()->dialogId(), destination);
+        }
     }
 
     void okOnPageOneEndsTheWizard() {

@@ -8,6 +8,10 @@ namespace tarvel {
 LinkClick::LinkClick(QWidget& owner, QWidget& label, LinkClickRule rule, std::function<void()> open)
     : QObject(&owner), owner_(owner), label_(label), rule_(rule), open_(std::move(open)) {
     owner_.setMouseTracking(true);
+    // A move over another control is dropped there unless that control tracks the mouse;
+    // tracked and ignored, it goes on to the owner, so the hand does not stay on a text
+    // that the pointer reached straight from the link.
+    for (QWidget* child : owner_.findChildren<QWidget*>()) child->setMouseTracking(true);
     label_.setAttribute(Qt::WA_TransparentForMouseEvents);
     owner_.installEventFilter(this);
 }

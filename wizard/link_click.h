@@ -13,8 +13,9 @@ enum class LinkClickRule {
 };
 
 // The pointer behaviour of a link label. The label itself takes no mouse input: the events
-// reach its owner, where this object watches them. Over the label the owner shows the hand
-// cursor, elsewhere the ordinary arrow. A hidden label does not react.
+// reach its owner, where this object watches them; the owner's other controls pass their
+// pointer moves on to it. Over the label the owner shows the hand cursor, elsewhere the
+// ordinary arrow. A hidden label does not react.
 class LinkClick : public QObject {
     Q_OBJECT
   public:

@@ -89,6 +89,26 @@ class ChromeLinkTest : public QObject {
         QCOMPARE(shown.page->cursor().shape(), Qt::ArrowCursor);
     }
 
+    // Straight from the link onto a text beside it, with no bare page in between: the
+    // text must not keep showing the hand.
+    void arrowComesBackOverTheTextBesideTheLink() {
+        ShownPage shown(149);
+        moveTo(shown.page.get(), centreOf(shown.link));
+        QCOMPARE(shown.page->cursor().shape(), Qt::PointingHandCursor);
+        QWidget* text = shown.page->control(1039);
+        moveTo(shown.page.get(), centreOf(text));
+        QCOMPARE(text->cursor().shape(), Qt::ArrowCursor);
+
+        WizardHarness wizard;
+        tarvel::CABOUTDLG about(wizard.config.links, wizard.browser, nullptr);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        moveTo(&about, centreOf(about.control(tarvel::kLinkLabelId)));
+        QWidget* legalLine = about.control(1027);
+        moveTo(&about, centreOf(legalLine));
+        QCOMPARE(legalLine->cursor().shape(), Qt::ArrowCursor);
+    }
+
     void hiddenLinkDoesNotReact() {
         ShownPage shown(153);
         QVERIFY(shown.link->isHidden());

@@ -72,6 +72,13 @@ std::string imageFor(std::uint8_t kind) {
 }
 
 std::size_t threadCount() {
+    // A runtime that starts a helper thread along with the first thread of the process
+    // (ThreadSanitizer does) has done so before the first count.
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     std::size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;

@@ -65,16 +65,19 @@ PrecheckOutcome precheckEdid(ByteReader& file) {
 }  // namespace
 
 PrecheckOutcome precheckImage(const UpdateSession& session) {
+    const std::uint8_t kind = session.image.kind;
+    // A kind without a sequence of its own ends at the choice of the ISP image, before
+    // its file is ever read: that ending is the same whether the file is there or not.
+    if (!isEdid(kind) && !isSubMicroFamily(kind) && !isMainFirmware(kind)) return {};
     const std::string path = session.imagePath();
     auto file = ByteReader::openFile(path);
     if (!file) return {ResultOpenFileFailed, "cannot open " + path};
-    const std::uint8_t kind = session.image.kind;
     PrecheckOutcome outcome;
     if (isEdid(kind))
         outcome = precheckEdid(*file);
     else if (isSubMicroFamily(kind))
         outcome = precheckSubMicro(*file);
-    else if (isMainFirmware(kind))
+    else
         outcome = precheckMainFirmware(*file);
     if (!outcome.ok()) outcome.reason = path + ": " + outcome.reason;
     return outcome;

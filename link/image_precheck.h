@@ -17,7 +17,8 @@ struct PrecheckOutcome {
 // BuildFirmwareBlock to the end for main firmware, LoadSubMicroImage and LoadEdidImage
 // for the other kinds. A file that cannot be opened or is unusable (a main firmware file
 // without data included) gives ResultOpenFileFailed, a HEX error in a main firmware file
-// ResultUpdateFailed.
+// ResultUpdateFailed. A kind without a sequence of its own passes unread: the main
+// sequence ends for it before any file is read.
 PrecheckOutcome precheckImage(const UpdateSession& session);
 
 }  // namespace tarvel

@@ -807,6 +807,45 @@ TEST(AuditBlocks, BarFollowsTheFilePosition) {
     EXPECT_GT(position, 60);  // the bar has caught up with the target on the way
 }
 
+// A kind without an ISP image runs the main firmware sequence up to the choice of the
+// ISP image and ends there, whether its file is there or not: the file is not read
+// before that point.
+class AuditKindWithoutIspImage : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AuditKindWithoutIspImage, EndsWhereTheIspImageIsChosen) {
+    const bool fileThere = GetParam();
+    JournalRig j(nlohmann::json{{"start", "on"}});
+    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
+    j.rig.useImage(MainFirmwareA, mainFirmwareHex(0, patternBytes(64)));
+    ASSERT_EQ(j.discover(), DiscoveryFound);
+    j.rig.session.image.kind = 7;
+    if (!fileThere) std::filesystem::remove(j.rig.imagePath());
+    const std::size_t mark = j.journal.lines().size();
+    EXPECT_EQ(j.update(), ResultUpdateFailed);
+
+    const UpdateSession& s = j.rig.session;
+    Expected e(s);
+    expectStart(e);
+    expectUpdateMode(e, 0);
+    e.pause(500);
+    e.purge();
+    e.write(loader::sync());
+    e.pause(100);
+    e.read(3);
+    e.purge();
+    e.step();
+    e.exchange(loader::stay(), 3);
+    e.pause(500);
+    e.step();
+    e.status("Download ISP code...");
+    e.readTotalConstant(5000);
+    e.purge();  // the failure ending
+    e.close();
+    EXPECT_SAME_LINES(e.lines, j.linesFrom(mark));
+}
+
+INSTANTIATE_TEST_SUITE_P(File, AuditKindWithoutIspImage, ::testing::Bool());
+
 // ---- The sub-micro and MCU-board sequence.
 
 class AuditSubMicro : public ::testing::TestWithParam<MainCase> {};

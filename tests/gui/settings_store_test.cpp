@@ -62,6 +62,18 @@ class SettingsStoreTest : public QObject {
         QCOMPARE(QSettings(path(), QSettings::IniFormat).value("Standard/Com Port").toInt(), 300);
     }
 
+    // Unlike the port and baud choices, the VCOM flag is a whole signed 32-bit value.
+    void vcomFlagKeepsItsThirtyTwoBits() {
+        for (const int stored : {258, -1}) {
+            {
+                QSettings store(path(), QSettings::IniFormat);
+                store.setValue("Standard/Internet VCom", stored);
+            }
+            QSettings store(path(), QSettings::IniFormat);
+            QCOMPARE(tarvel::readUpdateSettings(store).ethernetVcom, stored);
+        }
+    }
+
     void onlyTheChangedValueIsWritten() {
         QSettings store(path(), QSettings::IniFormat);
         const tarvel::UpdateSettings loaded = tarvel::readUpdateSettings(store);

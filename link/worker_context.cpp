@@ -16,7 +16,8 @@ bool WorkerContext::openPort(std::uint8_t mode) {
 bool WorkerContext::requestUpdateMode(Millis pauseAfterRequest) {
     write(makeControlSet("URT", 0));
     read(kUpdateModeAnswerSize);
-    pause(pauseAfterRequest);
+    // Only the EDID sequence pauses here; the others go straight on.
+    if (pauseAfterRequest > Millis{0}) pause(pauseAfterRequest);
     if (session.settings.baudIndex == 0) return true;
     // The display's loader always talks at 115200, whatever rate reached its control side.
     closePort();

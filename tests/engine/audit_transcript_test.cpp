@@ -90,8 +90,7 @@ class JournalClock final : public Clock {
     JournalClock(Clock& inner, Journal& journal) : inner_(inner), journal_(journal) {}
     TimePoint now() const override { return inner_.now(); }
     void sleep(Millis duration) override {
-        // A pause of no length is no pause on the line.
-        if (duration.count() != 0) journal_.note("pause " + std::to_string(duration.count()));
+        journal_.note("pause " + std::to_string(duration.count()));
         inner_.sleep(duration);
     }
     std::chrono::microseconds scaled(Millis duration) const override {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -28,6 +29,13 @@ void fillDisplayIdentity(tarvel::UpdateSession& session) {
     session.identityState = 1;
     session.displayModelId = session.image.modelName + " LX";
     session.portName = "\\\\.\\COM3";
+}
+
+// The updating page starts a real update when it is built and the results page switches
+// the display on: the port they are shown with leads nowhere, so that taking pictures never
+// talks to whatever is plugged into the machine's third serial port.
+void leadPortNowhere(tarvel::AppConfig& config, const QTemporaryDir& emptyFolder) {
+    config.portMap[3] = emptyFolder.filePath("no-such-port").toStdString();
 }
 
 QPixmap take(QWidget& window, bool fromScreen) {
@@ -65,6 +73,8 @@ int main(int argc, char** argv) {
         ok = save(take(edid.showFrame(), fromScreen), folder, "page_138_edid") && ok;
     }
     tarvel::test::WizardHarness harness(tarvel::test::PageSet::Real);
+    const QTemporaryDir emptyFolder;
+    leadPortNowhere(harness.config, emptyFolder);
     chooseSampleImage(harness.session, "TVL5500_V105.hex");
     tarvel::WizardFramePage& page1 = harness.showFrame();
     // After page 1, which resets the display's identity when it starts.

@@ -55,22 +55,31 @@ const PageChromeRow* chromeRowFor(int dialogId) {
 
 int bulletBitmapOf(StepState state) {
     switch (state) {
-        case StepState::Done: return kBulletDoneBitmap;
-        case StepState::Current: return kBulletCurrentBitmap;
-        case StepState::Failed: return kBulletFailedBitmap;
-        case StepState::AfterFailure: return kBulletAfterFailureBitmap;
-        case StepState::Pending: return 0;
+        case StepState::Done:
+            return kBulletDoneBitmap;
+        case StepState::Current:
+            return kBulletCurrentBitmap;
+        case StepState::Failed:
+            return kBulletFailedBitmap;
+        case StepState::AfterFailure:
+            return kBulletAfterFailureBitmap;
+        case StepState::Pending:
+            return 0;
     }
     return 0;
 }
 
 QColor stepLabelColour(StepState state, const PageChromeRow& row) {
     switch (state) {
-        case StepState::Done: return kDoneStepText;
-        case StepState::Current: return kCurrentStepText;
+        case StepState::Done:
+            return kDoneStepText;
+        case StepState::Current:
+            return kCurrentStepText;
         case StepState::Failed:
-        case StepState::AfterFailure: return row.failureRed;
-        case StepState::Pending: return {};
+        case StepState::AfterFailure:
+            return row.failureRed;
+        case StepState::Pending:
+            return {};
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 
 #include "image/image_kind.h"
@@ -179,12 +180,24 @@ void CPAGE1::loadImage() {
     imageLoaded_ = outcome.ok;
     if (outcome.ok) {
         setControlText(kDescription, QString::fromStdString(outcome.description));
+        fitDescriptionHeight();
         refreshPortState();
         return;
     }
     setShown(kHint, false);
     setControlText(kDescription, kLoadFailedText);
     if (QPushButton* next = nextButton()) next->setEnabled(false);
+}
+
+// The description's box holds four lines of the 16-pixel font only at the original
+// platform's line spacing; the substitute font spaces its lines a little wider, so the box
+// grows downward into the gap above the hint instead of cutting off the file name.
+void CPAGE1::fitDescriptionHeight() {
+    auto* description = controlAs<QLabel>(kDescription);
+    if (!description) return;
+    if (descriptionTemplateHeight_ == 0) descriptionTemplateHeight_ = description->height();
+    const int needed = description->heightForWidth(description->width());
+    description->resize(description->width(), std::max(descriptionTemplateHeight_, needed));
 }
 
 void CPAGE1::refreshPortState() {

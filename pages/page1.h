@@ -39,11 +39,13 @@ class CPAGE1 : public WizardFramePage {
     void showPortDevice(int row);
     void setEdidFieldsVisible(bool visible);
     void setShown(int controlId, bool shown);
+    void fitDescriptionHeight();
     void browse();
 
     QComboBox* portList() const;
     QLabel* portDevice_ = nullptr;
     bool imageLoaded_ = false;  // the last load succeeded
+    int descriptionTemplateHeight_ = 0;
 };
 
 }  // namespace tarvel

@@ -31,10 +31,18 @@ std::uint64_t fileLength(std::FILE* f) {
 }  // namespace
 
 std::unique_ptr<ByteReader> ByteReader::openFile(const std::string& path) {
-    // A folder opens for reading on some systems but holds no bytes: it is no image file.
+    // Only a regular file is an image file. A folder opens for reading on some systems
+    // but holds no bytes; opening a pipe blocks until a writer comes, and a device such
+    // as /dev/zero never ends, which would hang page 1 at every start with it chosen.
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::directory) {
         errno = EISDIR;
+        return nullptr;
+    }
+    if (!ec && type != std::filesystem::file_type::regular &&
+        type != std::filesystem::file_type::not_found) {
+        errno = EINVAL;
         return nullptr;
     }
     std::FILE* f = std::fopen(path.c_str(), "rb");

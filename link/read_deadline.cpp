@@ -8,11 +8,16 @@ namespace tarvel {
 namespace {
 using std::chrono::microseconds;
 
+// Longer than any wait could matter (about 35 years), and small enough that the clock's
+// microseconds and time points hold it: the largest fields times a whole block would
+// overflow them and wrap round to a deadline in the past.
+constexpr std::uint64_t kLongestTotalMs = std::uint64_t{1} << 40;
+
 Millis totalFor(std::uint32_t constant, std::uint32_t multiplier, std::size_t n) {
     // 64 bits: a 4096-byte block times a large multiplier must not wrap.
     const std::uint64_t total =
         std::uint64_t{constant} + std::uint64_t{multiplier} * static_cast<std::uint64_t>(n);
-    return Millis(static_cast<Millis::rep>(total));
+    return Millis(static_cast<Millis::rep>(std::min(total, kLongestTotalMs)));
 }
 }  // namespace
 

@@ -97,6 +97,19 @@ TEST(ReadDeadline, TimesAreScaledByTheClock) {
     EXPECT_EQ(deadline.remaining(), ms(10));
 }
 
+// The largest values the five fields hold: a read of a whole block then waits for
+// centuries rather than wrapping round to a limit in the past.
+TEST(ReadDeadline, LargestTotalsDoNotWrapIntoThePast) {
+    HandClock clock;
+    clock.advance(Millis(1000LL * 3600 * 24 * 365));  // a year of uptime
+    ReadDeadline deadline({0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0}, 4111, clock);
+    const auto left = deadline.remaining();
+    ASSERT_TRUE(left);
+    EXPECT_GT(*left, std::chrono::hours(24 * 365 * 30));
+    EXPECT_GT(*timeUntil(writeDeadline({0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}, 4111, clock), clock),
+              std::chrono::hours(24 * 365 * 30));
+}
+
 TEST(WriteDeadline, IsTheConstantPlusTheMultiplierPerByte) {
     HandClock clock;
     // The update profile writing the largest FirmwareBlockFrame: 1000 + 4111 x 10 ms.

@@ -1,7 +1,7 @@
 // Discovery and the update worker against a display line whose every answer comes from
 // the fuzzer (see LineScript), with pauses that cost nothing. The first two bytes choose
-// the run: discovery or update, the image kind, vcom mode, baud index, long sync answer,
-// fixed port or search. Checks the ends every run must reach, whatever the display says.
+// the run: discovery or update, the image kind and file, vcom mode, baud index, long sync
+// answer, fixed port or search. Checks the ends every run must reach, whatever the display says.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,15 +32,20 @@ struct CheckingObserver final : EngineObserver {
     }
 };
 
-// One image file per kind, good ones: only the answers vary.
-std::string imageFileFor(std::uint8_t kind) {
+// Good image files, one or two per kind: only the answers vary. The larger sub-micro
+// image gives the flash-write poll a limit above zero.
+std::string imageFileFor(std::uint8_t kind, bool larger) {
     static const bool written = [] {
         std::vector<std::uint8_t> firmware(4096 + 100);
         for (std::size_t i = 0; i < firmware.size(); ++i)
             firmware[i] = static_cast<std::uint8_t>(i * 7);
         fuzz::writeScratchFile("main.hex", test::hexImage(0x00011000, firmware) + test::hexEnd());
-        std::vector<std::uint8_t> code(300, 0x5A);
-        fuzz::writeScratchFile("submicro.hex", test::hexImage(0, code) + test::hexEnd());
+        fuzz::writeScratchFile(
+            "submicro.hex",
+            test::hexImage(0, std::vector<std::uint8_t>(300, 0x5A)) + test::hexEnd());
+        fuzz::writeScratchFile(
+            "submicro-large.hex",
+            test::hexImage(0, std::vector<std::uint8_t>(5000, 0xA5)) + test::hexEnd());
         fuzz::writeScratchFile("vga.ddc", test::edidText(test::makeEdid(false, "VGA", "S1", true)));
         fuzz::writeScratchFile("dvi.ddc", test::edidText(test::makeEdid(true, "DVI", "S2", false)));
         return true;
@@ -48,7 +53,7 @@ std::string imageFileFor(std::uint8_t kind) {
     (void)written;
     if (kind == VgaEdid) return "vga.ddc";
     if (kind == DviEdid) return "dvi.ddc";
-    if (isSubMicroFamily(kind)) return "submicro.hex";
+    if (isSubMicroFamily(kind)) return larger ? "submicro-large.hex" : "submicro.hex";
     return "main.hex";
 }
 
@@ -144,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.longSyncAnswer = (line >> 3) & 1;
     session.settings.portIndex = (line >> 4) & 1 ? 5 : 0;
     session.settings.imageFolder = fuzz::scratchFolder();
-    session.image.fileName = imageFileFor(session.image.kind);
+    session.image.fileName = imageFileFor(session.image.kind, (run >> 4) & 1);
 
     fuzz::LineScript script(in);
     fuzz::LineLog log;

@@ -130,6 +130,7 @@ void engineSeeds(const Corpus& c) {
         c.add("update-kind" + std::to_string(kind) + "-vcom-19200",
               std::string{update, 0x15} + healthy);
     }
+    c.add("update-sub-micro-larger", std::string{static_cast<char>(0x10 | 2 << 1), 0x10} + healthy);
     // Discovery: the port opens, the loader check is not answered, the rest is healthy.
     c.add("discovery-fixed", std::string{1, 0x10, 3, 0} + healthy);
     c.add("discovery-search", std::string{1, 0x04, 7, 7, 3, 0} + healthy);

@@ -28,21 +28,32 @@ std::uint64_t fileLength(std::FILE* f) {
     seekFile(f, 0);
     return end < 0 ? 0 : static_cast<std::uint64_t>(end);
 }
+
+// Folders, pipes, sockets and devices are no image files. A folder opens for reading on
+// some systems but holds no bytes; opening a pipe blocks until a writer comes, and a
+// device such as /dev/zero never ends, which would hang page 1 at every start with it
+// chosen. Returns the error for such a path, 0 for anything else (a regular file, or a
+// type the system does not tell), which is tried.
+int notAnImageFile(const std::string& path) {
+    using std::filesystem::file_type;
+    std::error_code ec;
+    switch (std::filesystem::status(path, ec).type()) {
+        case file_type::directory:
+            return EISDIR;
+        case file_type::fifo:
+        case file_type::socket:
+        case file_type::character:
+        case file_type::block:
+            return EINVAL;
+        default:
+            return 0;
+    }
+}
 }  // namespace
 
 std::unique_ptr<ByteReader> ByteReader::openFile(const std::string& path) {
-    // Only a regular file is an image file. A folder opens for reading on some systems
-    // but holds no bytes; opening a pipe blocks until a writer comes, and a device such
-    // as /dev/zero never ends, which would hang page 1 at every start with it chosen.
-    std::error_code ec;
-    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
-    if (type == std::filesystem::file_type::directory) {
-        errno = EISDIR;
-        return nullptr;
-    }
-    if (!ec && type != std::filesystem::file_type::regular &&
-        type != std::filesystem::file_type::not_found) {
-        errno = EINVAL;
+    if (int error = notAnImageFile(path)) {
+        errno = error;
         return nullptr;
     }
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -99,7 +99,12 @@ bool isEmptyUartSlot(int fd) {
 class PosixSerialPort final : public SerialPort {
   public:
     PosixSerialPort(int fd, Clock& clock) : fd_(fd), clock_(clock) {}
-    ~PosixSerialPort() override { ::close(fd_); }
+    // A pseudo-terminal keeps its exclusive flag after the last close, which would refuse
+    // every later open by an ordinary user: the port is exclusive only while it is open.
+    ~PosixSerialPort() override {
+        ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+    }
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
@@ -206,17 +211,19 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock) {
     if (isEmptyUartSlot(fd)) return fail(OpenError::Absent, "no serial hardware behind this port");
     // The open is exclusive. TIOCEXCL keeps other users out, but root bypasses it, so the
     // advisory lock is what makes a second open fail for every user (as serial tools
-    // that honour flock() expect).
-    if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
-        const int error = errno;
-        return fail(openErrorFor(error), systemMessage(error));
-    }
+    // that honour flock() expect). The lock comes first: an open that finds the port held
+    // must leave the holder's exclusive flag alone.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         return fail(error == EWOULDBLOCK ? OpenError::Busy : openErrorFor(error),
                     error == EWOULDBLOCK ? "in use by another program" : systemMessage(error));
     }
-    return OpenResult{std::make_unique<PosixSerialPort>(fd, clock), OpenError::None, {}};
+    auto port = std::make_unique<PosixSerialPort>(fd, clock);  // from here on it clears the flag
+    if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        const int error = errno;
+        return failure(openErrorFor(error), devicePath, systemMessage(error));
+    }
+    return OpenResult{std::move(port), OpenError::None, {}};
 }
 
 }  // namespace tarvel

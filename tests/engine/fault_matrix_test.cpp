@@ -169,6 +169,8 @@ const json kFirst{{"index", 0}, {"times", 1}};
 const FaultCase kCases[] = {
     // Discovery.
     {"DiscoverySilentDisplay", D, MainFirmwareA, display({fault("*", "ignore")}), kNotFound, 9000},
+    {"DiscoveryVcomSilentDisplay", D, MainFirmwareA, display({fault("*", "ignore")}), kNotFound,
+     23000, std::nullopt, 1},
     {"DiscoveryNakStorm", D, MainFirmwareA, display({fault("*", "nak")}), kNotFound, 9000},
     {"DiscoveryRpoCorrupted", D, MainFirmwareA,
      display({fault("RPO", "corrupt", {{"byte", 3}}), fault("POW", "ignore")}), kNotFound, 6000},

@@ -76,6 +76,29 @@ void checkWrites(const fuzz::LineLog& log) {
     }
 }
 
+// Frames answered with ACK when all is well: ISP records, firmware blocks, block
+// downloads and the write-flash frame.
+bool isJudgedFrame(const std::vector<std::uint8_t>& w) {
+    bool ispRecord = w.size() > 2 && w[0] == w.size() && (w[1] == 0x13 || w[1] == 0x53);
+    bool blockCommand = w.size() >= 8 && w[0] == w.size() && w[1] == 0xFC;  // not 04 FC 03 FD
+    return ispRecord || blockCommand || isBlockFrame(w);
+}
+
+// A successful run took each judged frame's last copy as acknowledged by an answer to that
+// very copy, never by bytes a display sent for an earlier frame.
+void checkOwnAnswers(const fuzz::LineLog& log) {
+    std::set<std::vector<std::uint8_t>> seen;
+    for (std::size_t i = log.writes.size(); i-- > 0;) {
+        const auto& w = log.writes[i];
+        if (!isJudgedFrame(w) || !seen.insert(w).second) continue;
+        auto read = std::find_if(log.reads.begin(), log.reads.end(),
+                                 [&](const fuzz::ReadEntry& r) { return r.writesBefore == i + 1; });
+        FUZZ_CHECK(read != log.reads.end() && read->fresh &&
+                       std::equal(read->bytes.begin(), read->bytes.end(), kAck.begin(), kAck.end()),
+                   "every judged frame of a successful run got its own ACK");
+    }
+}
+
 void checkUpdate(UpdateResult result, std::uint8_t kind, const fuzz::LineLog& log) {
     FUZZ_CHECK(result == ResultSuccess || result == ResultUpdateFailed,
                "a good file ends in success or an update failure");
@@ -84,6 +107,7 @@ void checkUpdate(UpdateResult result, std::uint8_t kind, const fuzz::LineLog& lo
     if (!isMainFirmware(kind) && !isEdid(kind) && !isSubMicroFamily(kind))
         FUZZ_CHECK(!wrote(log, loader::erase()), "an unknown kind never erases");
     if (result != ResultSuccess) return;
+    checkOwnAnswers(log);
     if (isEdid(kind)) {
         std::uint8_t sub = kind == VgaEdid ? kVgaEdidBlock : kDviEdidBlock;
         FUZZ_CHECK(std::any_of(log.writes.begin(), log.writes.end(),

@@ -110,10 +110,14 @@ ReadResult ScriptedPort::read(std::span<std::uint8_t> buffer) {
     if (pending_.empty() && !buffer.empty()) {
         static const std::vector<std::uint8_t> nothing;
         script_.answerTo(log_.writes.empty() ? nothing : log_.writes.back(), pending_);
+        pendingAnswersWrites_ = log_.writes.size();
     }
     std::size_t n = std::min(buffer.size(), pending_.size());
     std::copy_n(pending_.begin(), n, buffer.begin());
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+    log_.reads.push_back({log_.writes.size(),
+                          {buffer.begin(), buffer.begin() + n},
+                          pendingAnswersWrites_ == log_.writes.size()});
     // A short read lasts its whole timeout, as on a real line.
     bool immediate = timeouts_.readInterval == kImmediateRead && timeouts_.readTotalConstant == 0 &&
                      timeouts_.readTotalMultiplier == 0;

@@ -27,9 +27,18 @@ class InstantClock final : public Clock {
     TimePoint now_{};
 };
 
+// One read: after which write it ran, what it returned, and whether every byte of it
+// was answered to that write (not left over from an earlier one).
+struct ReadEntry {
+    std::size_t writesBefore = 0;
+    std::vector<std::uint8_t> bytes;
+    bool fresh = false;
+};
+
 // What the fuzzer's script and the engine did on the line.
 struct LineLog {
     std::vector<std::vector<std::uint8_t>> writes;
+    std::vector<ReadEntry> reads;
     std::size_t operations = 0;
     int openPorts = 0;
 };
@@ -70,6 +79,7 @@ class ScriptedPort final : public SerialPort {
     InstantClock& clock_;
     SerialTimeouts timeouts_{};
     std::deque<std::uint8_t> pending_;
+    std::size_t pendingAnswersWrites_ = 0;  // writes made when the pending bytes were answered
 };
 
 class ScriptedOpener final : public PortOpener {

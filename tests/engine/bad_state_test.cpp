@@ -20,7 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // What happens to the loaded file between page 1 and the update.
-enum class Change { Removed, Emptied, ReplacedByFolder, ReplacedByOtherKind, TruncatedHalfway };
+enum class Change {
+    Removed,
+    Emptied,
+    ReplacedByFolder,
+    ReplacedByOtherKind,
+    TruncatedHalfway,
+    LeftWithoutData,  // only its address, start and end records remain
+};
 
 struct FileChangeCase {
     const char* name;
@@ -40,6 +47,13 @@ std::string otherKindOf(std::uint8_t kind) {
     return isEdid(kind) ? goodImage(MainFirmwareA) : goodImage(VgaEdid);
 }
 
+void overwrite(const fs::path& file, const std::string& text) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
 void applyChange(const fs::path& file, Change change, std::uint8_t kind) {
     switch (change) {
         case Change::Removed:
@@ -52,15 +66,14 @@ void applyChange(const fs::path& file, Change change, std::uint8_t kind) {
             fs::remove(file);
             fs::create_directory(file);
             break;
-        case Change::ReplacedByOtherKind: {
-            std::FILE* out = std::fopen(file.c_str(), "wb");
-            const std::string text = otherKindOf(kind);
-            std::fwrite(text.data(), 1, text.size(), out);
-            std::fclose(out);
+        case Change::ReplacedByOtherKind:
+            overwrite(file, otherKindOf(kind));
             break;
-        }
         case Change::TruncatedHalfway:
             fs::resize_file(file, fs::file_size(file) / 2);
+            break;
+        case Change::LeftWithoutData:
+            overwrite(file, hexExtendedLinear(0x60) + hexStartSegment(0x60) + hexEnd());
             break;
     }
 }
@@ -105,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ResultUpdateFailed},
         FileChangeCase{"MainTruncated", MainFirmwareA, Change::TruncatedHalfway,
                        ResultUpdateFailed},
+        FileChangeCase{"MainLeftWithoutData", MainFirmwareA, Change::LeftWithoutData,
+                       ResultOpenFileFailed},
         FileChangeCase{"SubMicroRemoved", SubMicroTqr, Change::Removed, ResultOpenFileFailed},
         FileChangeCase{"SubMicroEmptied", McuBoard, Change::Emptied, ResultOpenFileFailed},
         FileChangeCase{"SubMicroReplacedByEdidDump", SubMicroTqm, Change::ReplacedByOtherKind,
@@ -123,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PortCase {
     const char* name;
     std::uint8_t portIndex;
-    std::string device;    // what COMn maps to; empty: the default table; see devicePath()
+    std::string device;  // what COMn maps to; empty: the default table; see devicePath()
     // A device that exists but cannot be used is named to the user; one that is not there
     // (nor a TCP address nobody listens on) is simply not a display.
     bool failureReported;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QProgressBar>
+#include <functional>
 
 #include "link/discovery.h"
 #include "wizard/page_transitions.h"
@@ -11,6 +12,16 @@ namespace tarvel {
 namespace {
 constexpr int kProgressBar = 1044;
 constexpr Qt::WindowFlags kBoxFlags = Qt::Dialog | Qt::FramelessWindowHint;
+
+// Hands the engine's progress straight to the box, on the box's own thread.
+class DirectProgress final : public EngineObserver {
+  public:
+    explicit DirectProgress(std::function<void(int, int)> show) : show_(std::move(show)) {}
+    void onProgress(int position, int maximum) override { show_(position, maximum); }
+
+  private:
+    std::function<void(int, int)> show_;
+};
 }  // namespace
 
 CProcessbox::CProcessbox(UpdateSession& session, PortOpener& opener, Clock& clock, QWidget* parent)
@@ -30,6 +41,10 @@ CProcessbox::~CProcessbox() {
 }
 
 int CProcessbox::run() {
+    // Opened here first, so that the bar has the search's range from the box's first
+    // moment; the search opens it again on its own thread, which changes nothing.
+    DirectProgress opening([this](int position, int maximum) { showProgress(position, maximum); });
+    Discovery(session_, opener_, clock_, opening).open();
     const bool started = thread_.start([this] {
         const int result = Discovery(session_, opener_, clock_, observer_).run();
         // The thread's last act: the box itself ends on the user-interface thread.

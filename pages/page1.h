@@ -29,6 +29,8 @@ class CPAGE1 : public WizardFramePage {
 
   protected:
     void onNext() override;
+    // <Back stays disabled here; page 1 asks the frame for nothing but Next.
+    void onBack() override {}
     // The wizard does not end under a running update: its page waits for the result.
     void onCloseRequested() override;
 

@@ -1,17 +1,26 @@
-// The pages as a user meets them: what the discovery box shows from its first moment.
+// The pages as a user meets them: what the discovery box shows from its first moment,
+// and what page 1 sends to the frame.
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <vector>
 
 #include "link/clock.h"
 #include "link/discovery.h"
 #include "link/serial_port.h"
 #include "link/update_session.h"
 #include "pages/discovery_box.h"
+#include "tests/gui/support/wizard_harness.h"
+#include "wizard/page_command.h"
+#include "wizard/page_transitions.h"
+#include "wizard/wizard_frame.h"
 
 using namespace tarvel;
+using tarvel::test::PageSet;
+using tarvel::test::WizardHarness;
 
 namespace {
 
@@ -60,6 +69,22 @@ BoxLook firstLookAtBox(UpdateSession& session, int& result) {
     return look;
 }
 
+// Records the page commands posted to the frame, as (source page, command).
+class CommandLog : public QObject {
+  public:
+    explicit CommandLog(QObject& frame) { frame.installEventFilter(this); }
+    std::vector<std::pair<int, PageCommand>> commands;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == PageCommandEvent::kType) {
+            const auto* c = static_cast<PageCommandEvent*>(event);
+            commands.emplace_back(c->sourceDialogId(), c->command());
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 class PageAuditTest : public QObject {
@@ -91,6 +116,20 @@ class PageAuditTest : public QObject {
         QCOMPARE(look.text, QString("Looking for Display..."));
         QCOMPARE(look.lastValue, lastValue);
         QCOMPARE(result, int{DiscoveryNotFound});
+    }
+
+    // Page 1 asks the frame only for Next: its <Back does nothing, even if it were enabled.
+    void pageOneBackPostsNothing() {
+        WizardHarness harness(PageSet::Real);
+        WizardFramePage& page1 = harness.showFrame();
+        CommandLog log(page1);
+        QPushButton* back = page1.backButton();
+        QVERIFY(back && !back->isEnabled());
+        back->setEnabled(true);
+        QTest::mouseClick(back, Qt::LeftButton);
+        tarvel::test::settle();
+        QVERIFY(log.commands.empty());
+        QCOMPARE(harness.current(), &page1);
     }
 };
 

@@ -9,6 +9,19 @@ namespace tarvel {
 
 namespace {
 constexpr int kWarningLine = 1032;
+// The A key as Windows numbers it, whatever letter the keyboard layout puts on it (a
+// Cyrillic or Greek layout gives the key another letter but the same code). X11 numbers
+// the upper-case A keysym alike; macOS numbers its keys otherwise.
+constexpr quint32 kVirtualKeyA = 0x41;
+
+bool isAKey(const QKeyEvent& event) {
+    if (event.key() == Qt::Key_A) return true;
+#ifdef Q_OS_MACOS
+    return false;
+#else
+    return event.nativeVirtualKey() == kVirtualKeyA;
+#endif
+}
 }  // namespace
 
 CERRPAGE02::CERRPAGE02(WizardContext& context, QWidget* frame)
@@ -23,7 +36,7 @@ bool CERRPAGE02::initialise() {
 
 void CERRPAGE02::keyPressEvent(QKeyEvent* event) {
     // A, whatever Shift, Ctrl or Caps Lock, auto-repeats included; with Alt it is a menu key.
-    if (event->key() == Qt::Key_A && !(event->modifiers() & Qt::AltModifier))
+    if (isAKey(*event) && !(event->modifiers() & Qt::AltModifier))
         postCommand(PageCommand::Next);
     WizardPage::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 // The pages as a user meets them: what the discovery box shows from its first moment,
-// and what page 1 sends to the frame.
+// what page 1 sends to the frame, and the keys of the incompatible-display page.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -130,6 +131,32 @@ class PageAuditTest : public QObject {
         tarvel::test::settle();
         QVERIFY(log.commands.empty());
         QCOMPARE(harness.current(), &page1);
+    }
+
+    // The key whose virtual-key code is that of A ignores the warning under any keyboard
+    // layout: a Cyrillic layout reports it as another letter.
+    void aKeyCountsByItsKeyCodeUnderAnyLayout_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("page");
+        QTest::newRow("plain") << int{Qt::NoModifier} << kReadyPageId;
+        QTest::newRow("Shift") << int{Qt::ShiftModifier} << kReadyPageId;
+        QTest::newRow("Alt") << int{Qt::AltModifier} << kIncompatiblePageId;
+    }
+    void aKeyCountsByItsKeyCodeUnderAnyLayout() {
+        QFETCH(int, modifiers);
+        QFETCH(int, page);
+        WizardHarness harness(PageSet::Real);
+        harness.showFrame();
+        QVERIFY(harness.goTo(kIncompatiblePageId));
+        WizardPage* incompatible = harness.current();
+        constexpr int kCyrillicEf = 0x0424;  // the letter a Russian layout puts on that key
+        constexpr quint32 kScanCode = 0x1E, kVirtualKey = 0x41;
+        QKeyEvent press(QEvent::KeyPress, kCyrillicEf,
+                        static_cast<Qt::KeyboardModifiers>(modifiers), kScanCode, kVirtualKey, 0,
+                        QString::fromUtf8("\u0444"));
+        QApplication::sendEvent(incompatible, &press);
+        tarvel::test::settle();
+        QCOMPARE(harness.current()->dialogId(), page);
     }
 };
 

@@ -36,8 +36,7 @@ bool CERRPAGE02::initialise() {
 
 void CERRPAGE02::keyPressEvent(QKeyEvent* event) {
     // A, whatever Shift, Ctrl or Caps Lock, auto-repeats included; with Alt it is a menu key.
-    if (isAKey(*event) && !(event->modifiers() & Qt::AltModifier))
-        postCommand(PageCommand::Next);
+    if (isAKey(*event) && !(event->modifiers() & Qt::AltModifier)) postCommand(PageCommand::Next);
     WizardPage::keyPressEvent(event);
 }
 

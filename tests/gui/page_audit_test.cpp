@@ -1,6 +1,8 @@
 // The pages as a user meets them: what the discovery box shows from its first moment,
 // what page 1 sends to the frame, and the keys of the incompatible-display page.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -131,6 +133,32 @@ class PageAuditTest : public QObject {
         tarvel::test::settle();
         QVERIFY(log.commands.empty());
         QCOMPARE(harness.current(), &page1);
+    }
+
+    // After a failed load a port or VCOM choice still does everything else it does: only
+    // Next (and with it the hint) stays off.
+    void portChoiceAfterAFailedLoadStillFollowsVcom() {
+        WizardHarness harness(PageSet::Real);
+        harness.session.settings.imageFolder = "/nonexistent/";
+        harness.session.settings.imageFileName = "missing.hex";
+        harness.session.settings.portIndex = 3;
+        WizardFramePage& page1 = harness.showFrame();
+        auto* ports = page1.controlAs<QComboBox>(1048);
+        QCOMPARE(ports->itemText(0), QString("COM0"));  // no refresh has run yet
+        QTest::mouseClick(page1.controlAs<QCheckBox>(1011), Qt::LeftButton);
+        const UpdateSession& s = harness.session;
+        QCOMPARE(s.settings.ethernetVcom, 1);
+        QCOMPARE(s.vcomMode, std::uint8_t{1});
+        QCOMPARE(ports->itemText(0), QString("Please Select COM Port:"));
+        QCOMPARE(ports->currentIndex(), 3);
+        QCOMPARE(ports->currentText(), QString("COM3"));
+        QVERIFY(!page1.nextButton()->isEnabled());
+        QVERIFY(!page1.control(1035)->isVisible());
+        QVERIFY(page1.control(1033)->isVisible());
+        QCOMPARE(page1.controlText(1063),
+                 QString("File not found or Firmware Hex file format error!"));
+        for (const int id : {1040, 1036, 1049, 1038, 1050, 1039, 1013})
+            QVERIFY(!page1.control(id)->isVisible());
     }
 
     // The key whose virtual-key code is that of A ignores the warning under any keyboard

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "tests/cli/tool_process.h"
+#include "tests/support/tool_process.h"
 #include "tests/support/sim_process.h"
 
 namespace tarvel::test {

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,51 +8,14 @@
 #include <vector>
 
 #include "tests/image/image_fixtures.h"
-
-extern char** environ;
+#include "tests/support/tool_process.h"
 
 namespace tarvel::test {
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the built tool with its output in files of the given folder.
-RunResult runTool(const TempDir& dir, std::vector<std::string> args) {
-    std::string tool = std::string(TARVEL_BINARY_DIR) + "/cli/tarvel-flash";
-    args.insert(args.begin(), tool);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    auto outPath = dir.path() / "stdout.txt";
-    auto errPath = dir.path() / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    RunResult result;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = readAll(outPath);
-    result.err = readAll(errPath);
-    return result;
+// Runs the built tool.
+ToolRun runTool(const TempDir&, std::vector<std::string> args) {
+    return test::runTool(std::move(args));
 }
 
 struct KindCase {
@@ -85,8 +44,8 @@ TEST(InfoCommand, JsonNamesEveryKind) {
     TempDir dir;
     for (const auto& c : cases) {
         auto path = dir.write(c.fileName, c.content);
-        RunResult r = runTool(dir, {"info", path.string(), "--json"});
-        ASSERT_EQ(r.status, 0) << c.fileName << ": " << r.err;
+        ToolRun r = runTool(dir, {"info", path.string(), "--json"});
+        ASSERT_EQ(r.exitStatus, 0) << c.fileName << ": " << r.err;
         auto j = nlohmann::json::parse(r.out);
         EXPECT_EQ(j["ok"], true) << c.fileName;
         EXPECT_EQ(j["kind"], c.kind) << c.fileName;
@@ -105,8 +64,8 @@ TEST(InfoCommand, JsonNamesEveryKind) {
 TEST(InfoCommand, JsonStaysValidForBytesThatAreNotUtf8) {
     TempDir dir;
     auto path = dir.write("odd.ddc", edidDump(false, "M", "S\xC1\xFF"));
-    RunResult r = runTool(dir, {"info", path.string(), "--json"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ToolRun r = runTool(dir, {"info", path.string(), "--json"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["serialSuggestion"].get<std::string>().substr(0, 1), "S");
 }
@@ -114,8 +73,8 @@ TEST(InfoCommand, JsonStaysValidForBytesThatAreNotUtf8) {
 TEST(InfoCommand, TextOutputShowsTheDescription) {
     TempDir dir;
     auto path = dir.write("r.hex", subMicroHex(0xA5, 0x23));
-    RunResult r = runTool(dir, {"info", path.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ToolRun r = runTool(dir, {"info", path.string()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_NE(r.out.find("Kind: SubMicroTqr (2)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Version: V0.23\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("- TQR Sub Micro: WT6703F\n- Firmware version: V0.23 \n"),
@@ -127,13 +86,13 @@ TEST(InfoCommand, TextOutputShowsTheDescription) {
 TEST(InfoCommand, FailureShowsTheFixedTextAndTheReason) {
     TempDir dir;
     auto path = dir.write("bad.hex", "\n" + hexRecord({0, 0, {1}, true}));
-    RunResult r = runTool(dir, {"info", path.string()});
-    EXPECT_EQ(r.status, 1);
+    ToolRun r = runTool(dir, {"info", path.string()});
+    EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "File not found or Firmware Hex file format error!\n");
     EXPECT_NE(r.err.find("line 2: record checksum does not sum to 0"), std::string::npos) << r.err;
 
     r = runTool(dir, {"info", (dir.path() / "missing.hex").string(), "--json"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitStatus, 1);
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["ok"], false);
     EXPECT_TRUE(j["kind"].is_null());
@@ -147,9 +106,9 @@ TEST(InfoCommand, NameWithoutFolderIsReadFromTheWorkingFolder) {
     dir.write("here.hex", mcuHex(0x09));
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    RunResult r = runTool(dir, {"info", "here.hex", "--json"});
+    ToolRun r = runTool(dir, {"info", "here.hex", "--json"});
     std::filesystem::current_path(previous);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["version"], "V0.09");
 }
 

@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,8 +15,7 @@
 
 #include "link/checksum.h"
 #include "tests/support/hex_fixtures.h"
-
-extern char** environ;
+#include "tests/support/tool_process.h"
 
 namespace tarvel {
 namespace {
@@ -28,15 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-struct ProcessRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test::readWhole(path);
 }
 
 Bytes slurpBytes(const fs::path& path) {
@@ -44,33 +33,11 @@ Bytes slurpBytes(const fs::path& path) {
     return Bytes(s.begin(), s.end());
 }
 
-// Runs tarvel-flash with the arguments, its output captured in files of the folder.
-ProcessRun runFlash(const test::TempDir& dir, std::vector<std::string> args) {
-    std::string exe = std::string(TARVEL_BINARY_DIR) + "/cli/tarvel-flash";
-    if (!fs::exists(exe)) ADD_FAILURE() << exe << " is not built";
-    args.insert(args.begin(), exe);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string outPath = (dir.path() / "stdout").string(),
-                errPath = (dir.path() / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = -1;
-    ProcessRun run;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
-    return run;
+// Runs tarvel-flash with the arguments.
+test::ToolRun runFlash(const test::TempDir&, std::vector<std::string> args) {
+    if (!fs::exists(test::toolExecutable()))
+        ADD_FAILURE() << test::toolExecutable() << " is not built";
+    return test::runTool(std::move(args));
 }
 
 Bytes ramp(std::size_t n, std::uint8_t first = 0) {
@@ -140,8 +107,8 @@ class PlanCommand : public ::testing::Test {
   protected:
     test::TempDir dir;
     fs::path framesPath() const { return dir.path() / "frames.bin"; }
-    ProcessRun plan(const std::string& name, const std::string& content,
-                    std::vector<std::string> extra = {}) {
+    test::ToolRun plan(const std::string& name, const std::string& content,
+                       std::vector<std::string> extra = {}) {
         auto file = dir.write(name, content);
         std::vector<std::string> args{"plan", file.string(), "--json", "--frames",
                                       framesPath().string()};
@@ -155,8 +122,8 @@ TEST_F(PlanCommand, MainFirmwareFramesAreTheBlocksInOrder) {
     std::string hex = test::hexExtendedLinear(0x0060) + test::hexData(0x1000, a) +
                       test::hexData(0x1020, b) + test::hexExtendedLinear(0x0061) +
                       test::hexData(0x0000, c) + test::hexStartSegment(0x60) + test::hexEnd();
-    ProcessRun run = plan("FW_V100.hex", padTo(hex, 60000));
-    ASSERT_EQ(run.status, 0) << run.err;
+    test::ToolRun run = plan("FW_V100.hex", padTo(hex, 60000));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     Bytes first = a;
     first.insert(first.end(), 16, 0xFF);
     append(first, b);
@@ -186,8 +153,8 @@ TEST_F(PlanCommand, MainFirmwareTheUpdateRefusesWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        ProcessRun run = plan("FW_V100.hex", padTo(c.hex, 60000));
-        EXPECT_EQ(run.status, 1);
+        test::ToolRun run = plan("FW_V100.hex", padTo(c.hex, 60000));
+        EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(json::parse(run.out)["lastOutcome"], c.lastOutcome);
         EXPECT_FALSE(fs::exists(framesPath()));
@@ -195,8 +162,9 @@ TEST_F(PlanCommand, MainFirmwareTheUpdateRefusesWritesNothing) {
 }
 
 TEST_F(PlanCommand, FileTheLoaderRefusesGivesItsReason) {
-    ProcessRun run = plan("broken.hex", test::hexRecord({0, 0, ramp(16), true}) + test::hexEnd());
-    EXPECT_EQ(run.status, 1);
+    test::ToolRun run =
+        plan("broken.hex", test::hexRecord({0, 0, ramp(16), true}) + test::hexEnd());
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("checksum"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(framesPath()));
 }
@@ -233,8 +201,8 @@ TEST_F(PlanCommand, SubMicroFramesAreWholeBlocksThenWriteFlash) {
                  {mcuImage(), "McuBoard", 0x04, 0x2080}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        ProcessRun run = plan("SUB.hex", smallHex(c.image));
-        ASSERT_EQ(run.status, 0) << run.err;
+        test::ToolRun run = plan("SUB.hex", smallHex(c.image));
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_EQ(json::parse(run.out)["kindName"], c.kind);
         Bytes sent = c.image;
         sent.resize(c.count, 0xFF);  // the filler after the data is sent and summed
@@ -260,10 +228,10 @@ TEST_F(PlanCommand, EdidFramesCarryTheStampedBlocks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sub);
         Bytes edid = test::makeEdid(c.digital, "ABC", "SN1", c.extension);
-        ProcessRun run =
+        test::ToolRun run =
             plan("PANEL.ddc", edidFile(edid),
                  {"--year-index", "3", "--week", "45", "--serial", "ABCDEFGHIJKLMNOPQRST"});
-        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
         Bytes stamped = edid;
         stamped[16] = 45;
         stamped[17] = 23;
@@ -279,8 +247,8 @@ TEST_F(PlanCommand, EdidFramesCarryTheStampedBlocks) {
 
 TEST_F(PlanCommand, EdidDefaultsAreTodayAndTheDumpsOwnSerial) {
     Bytes edid = test::makeEdid(false, "ABC", "SN1", false);
-    ProcessRun run = plan("PANEL.ddc", edidFile(edid));
-    ASSERT_EQ(run.status, 0) << run.err;
+    test::ToolRun run = plan("PANEL.ddc", edidFile(edid));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     json report = json::parse(run.out);
 
     using namespace std::chrono;

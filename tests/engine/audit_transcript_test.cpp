@@ -351,26 +351,31 @@ void silentOnCable(Expected& e) {
     expectEnd(e, 5);
 }
 
-void loaderIdentifies(Expected& e) {
-    e.progress(3, 6);
+// The loader path's two frames, each after its progress step.
+void expectLoaderIdentify(Expected& e, int step) {
+    e.progress(step, 6);
     e.purge();
     e.write(loader::identify());
     e.pause(100);
     e.read(3);
-    expectEnd(e, 4);
 }
 
-void loaderRestartsForSecondKind(Expected& e) {
-    e.progress(3, 6);
-    e.purge();
-    e.write(loader::identify());
-    e.pause(100);
-    e.read(3);
-    e.progress(4, 6);
+void expectLoaderRestart(Expected& e, int step) {
+    e.progress(step, 6);
     e.purge();
     e.write(loader::restart());
     e.pause(200);
     e.read(50);
+}
+
+void loaderIdentifies(Expected& e) {
+    expectLoaderIdentify(e, 3);
+    expectEnd(e, 4);
+}
+
+void loaderRestartsForSecondKind(Expected& e) {
+    expectLoaderIdentify(e, 3);
+    expectLoaderRestart(e, 4);
     e.pause(10000);
     expectEnd(e, 5);
 }
@@ -379,16 +384,8 @@ void loaderRestartsForSecondKind(Expected& e) {
 void nakToRpo(Expected& e) {
     expectReopenAtConfiguredRate(e);
     expectPowerPass(e, 3, false);
-    e.progress(4, 6);
-    e.purge();
-    e.write(loader::identify());
-    e.pause(100);
-    e.read(3);
-    e.progress(5, 6);
-    e.purge();
-    e.write(loader::restart());
-    e.pause(200);
-    e.read(50);
+    expectLoaderIdentify(e, 4);
+    expectLoaderRestart(e, 5);
     expectEnd(e, 6);
 }
 

@@ -38,10 +38,11 @@ set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${_tarvel_header_only})
 # there); find_package(GTest) finds it through this folder.
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/googletest-mingw CACHE PATH "GoogleTest for MinGW")
 
-# Test executables run under Wine, and are listed when CTest runs rather than at build
-# time, so that building needs no Wine prefix.
+# Test executables run under Wine, through wine-run (which tries again when Wine fails to
+# start a process at all), and are listed when CTest runs rather than at build time, so
+# that building needs no Wine prefix.
 find_program(TARVEL_WINE NAMES wine wine64)
 if(TARVEL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARVEL_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${TARVEL_WINE})
 endif()
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -3,7 +3,8 @@
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"tarvel-flash: reads, plans and writes display firmware images over a serial link"};
+    CLI::App app{
+        "tarvel-flash: reads, plans and writes display firmware images over a serial link"};
     app.require_subcommand(1);
     int exitStatus = 0;
     tarvel::cli::addInfoCommand(app, exitStatus);

@@ -16,8 +16,14 @@ enum ImageKind : std::uint8_t {
     Unidentified = 0xFF,  // only while a load runs
 };
 
-inline bool isMainFirmware(std::uint8_t kind) { return kind < 2; }
-inline bool isSubMicroFamily(std::uint8_t kind) { return kind >= 2 && kind <= 4; }
-inline bool isEdid(std::uint8_t kind) { return kind == VgaEdid || kind == DviEdid; }
+inline bool isMainFirmware(std::uint8_t kind) {
+    return kind < 2;
+}
+inline bool isSubMicroFamily(std::uint8_t kind) {
+    return kind >= 2 && kind <= 4;
+}
+inline bool isEdid(std::uint8_t kind) {
+    return kind == VgaEdid || kind == DviEdid;
+}
 
 }  // namespace tarvel

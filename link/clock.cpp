@@ -4,7 +4,9 @@
 
 namespace tarvel {
 
-Clock::TimePoint SystemClock::now() const { return std::chrono::steady_clock::now(); }
+Clock::TimePoint SystemClock::now() const {
+    return std::chrono::steady_clock::now();
+}
 
 void SystemClock::sleep(Millis duration) {
     auto d = scaled(duration);

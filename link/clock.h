@@ -10,7 +10,7 @@ using Millis = std::chrono::milliseconds;
 // SystemClock with scale 1, which waits exactly the specified milliseconds; tests use
 // a smaller scale to compress pauses and timeouts together.
 class Clock {
-public:
+  public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     virtual ~Clock() = default;
@@ -22,14 +22,14 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     explicit SystemClock(double scale = 1.0) : scale_(scale) {}
     TimePoint now() const override;
     void sleep(Millis duration) override;
     std::chrono::microseconds scaled(Millis duration) const override;
     double scale() const { return scale_; }
 
-private:
+  private:
     double scale_;
 };
 

@@ -47,23 +47,23 @@ inline constexpr std::size_t kBlockFrameOverhead = 15;
 inline constexpr std::size_t kBlockFrameCapacity = kBlockFrameOverhead + kMaxBlockData;  // 4111
 
 // ---- Answer judges. An exact count is the number of bytes received.
-bool isAck(std::span<const std::uint8_t> answer);    // exactly 03 0C F1
-bool isNak(std::span<const std::uint8_t> answer);    // exactly 03 0B F2
-bool beginsWithAck(std::span<const std::uint8_t> answer);  // at least 3 bytes, 03 0C F1 first
+bool isAck(std::span<const std::uint8_t> answer);              // exactly 03 0C F1
+bool isNak(std::span<const std::uint8_t> answer);              // exactly 03 0B F2
+bool beginsWithAck(std::span<const std::uint8_t> answer);      // at least 3 bytes, 03 0C F1 first
 bool isEraseInfoAnswer(std::span<const std::uint8_t> answer);  // exactly 5 bytes, 05 1C first
 bool isModelNameAnswer(std::span<const std::uint8_t> answer);  // exactly 20 bytes, 07 01 00 first
 
 // ---- The fixed loader frames the system sends.
 namespace loader {
-Bytes check();            // 03 0A F3
-Bytes identify();         // 04 12 0D DD
-Bytes restart();          // 04 20 01 DB
-Bytes stay();             // 04 20 00 DC
-Bytes sync();             // 03 09 F4
-Bytes endOfIsp();         // 05 1D 05 00 D9
-Bytes eraseInfo();        // 09 1C FF 00 00 20 00 00 BC
-Bytes erase();            // 05 19 FF FF E4
-Bytes finishSubMicro();   // 04 FC 03 FD
+Bytes check();           // 03 0A F3
+Bytes identify();        // 04 12 0D DD
+Bytes restart();         // 04 20 01 DB
+Bytes stay();            // 04 20 00 DC
+Bytes sync();            // 03 09 F4
+Bytes endOfIsp();        // 05 1D 05 00 D9
+Bytes eraseInfo();       // 09 1C FF 00 00 20 00 00 BC
+Bytes erase();           // 05 19 FF FF E4
+Bytes finishSubMicro();  // 04 FC 03 FD
 }  // namespace loader
 
 }  // namespace tarvel

@@ -6,7 +6,7 @@ namespace tarvel {
 // How the engine reports to whoever drives it (the wizard's pages, the command-line
 // tool). Calls come from the thread that runs the engine.
 class EngineObserver {
-public:
+  public:
     virtual ~EngineObserver() = default;
     // The status line's new text, character for character.
     virtual void onStatus(const std::string& text) { (void)text; }
@@ -20,7 +20,7 @@ public:
 // Tracks a progress bar's position the way the display's tools always have: plain
 // steps, and steps taken only while the bar is below a target.
 class ProgressTracker {
-public:
+  public:
     explicit ProgressTracker(EngineObserver& observer, int maximum = 100)
         : observer_(observer), maximum_(maximum) {}
     void reset(int maximum) {
@@ -38,7 +38,7 @@ public:
     int position() const { return position_; }
     int maximum() const { return maximum_; }
 
-private:
+  private:
     EngineObserver& observer_;
     int maximum_;
     int position_ = 0;

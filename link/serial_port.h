@@ -36,7 +36,7 @@ enum class OpenError { None, NotFound, Busy, PermissionDenied, Absent, Refused, 
 
 // One open port. Used synchronously by the thread that opened it.
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
     virtual bool setQueueSizes(std::size_t input, std::size_t output) = 0;
     // 8 data bits, no parity, one stop bit, abort-on-error, at the given rate.
@@ -60,7 +60,7 @@ struct OpenResult {
 // Opens a port by its system name ("\\.\COM5"), resolving it to a device. Injected
 // wherever a port is opened, so that tests and tools can choose the devices.
 class PortOpener {
-public:
+  public:
     virtual ~PortOpener() = default;
     virtual OpenResult open(const std::string& portName, Clock& clock) = 0;
 };

@@ -8,8 +8,8 @@ namespace tarvel {
 
 // The five values kept between runs.
 struct UpdateSettings {
-    std::string imageFileName;  // "INI File": file name with extension, no folder
-    std::string imageFolder;    // "File Path": ends with the path separator
+    std::string imageFileName;      // "INI File": file name with extension, no folder
+    std::string imageFolder;        // "File Path": ends with the path separator
     std::uint8_t portIndex = 0;     // "Com Port": 0 = automatic search, n = COMn
     std::int32_t ethernetVcom = 0;  // "Internet VCom": 0 off, 1 on
     std::uint8_t baudIndex = 0;     // "Baud Rate": 0 = 115200, 1 = 38400, 2 = 19200, 3 = 9600

@@ -4,8 +4,8 @@
 // the repetitions each, and prints the rates and the ratios.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>

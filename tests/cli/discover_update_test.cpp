@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "tests/support/tool_process.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/tool_process.h"
 
 namespace tarvel::test {
 namespace {

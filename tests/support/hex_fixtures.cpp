@@ -35,10 +35,15 @@ std::string hexData(std::uint16_t address, std::span<const std::uint8_t> data) {
     return hexRecord({0, address, {data.begin(), data.end()}});
 }
 std::string hexExtendedLinear(std::uint16_t upper) {
-    return hexRecord({4, 0, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)}});
+    return hexRecord(
+        {4, 0, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)}});
 }
-std::string hexStartSegment(std::uint8_t first) { return hexRecord({3, 0, {first, 0, 0, 0}}); }
-std::string hexEnd() { return hexRecord({1, 0, {}}); }
+std::string hexStartSegment(std::uint8_t first) {
+    return hexRecord({3, 0, {first, 0, 0, 0}});
+}
+std::string hexEnd() {
+    return hexRecord({1, 0, {}});
+}
 
 std::string hexImage(std::uint32_t baseAddress, std::span<const std::uint8_t> bytes,
                      std::size_t recordSize) {
@@ -72,15 +77,19 @@ std::vector<std::uint8_t> makeEdid(bool digital, const std::string& modelName,
     std::vector<std::uint8_t> e(256, 0);
     const std::uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::copy(header, header + 8, e.begin());
-    e[8] = 0x50; e[9] = 0x34;  // manufacturer id
-    e[16] = 10; e[17] = 20;
-    e[18] = 1; e[19] = 3;
+    e[8] = 0x50;
+    e[9] = 0x34;  // manufacturer id
+    e[16] = 10;
+    e[17] = 20;
+    e[18] = 1;
+    e[19] = 3;
     e[20] = digital ? 0x80 : 0x0E;
     auto textDescriptor = [&](std::size_t at, std::uint8_t tag, const std::string& text) {
         e[at + 3] = tag;
         for (std::size_t i = 0; i < 13; ++i)
-            e[at + 5 + i] = i < text.size() ? static_cast<std::uint8_t>(text[i])
-                            : i == text.size() ? 0x0A : 0x20;
+            e[at + 5 + i] = i < text.size()    ? static_cast<std::uint8_t>(text[i])
+                            : i == text.size() ? 0x0A
+                                               : 0x20;
     };
     textDescriptor(72, 0xFF, serial);
     textDescriptor(108, 0xFC, modelName);
@@ -91,7 +100,8 @@ std::vector<std::uint8_t> makeEdid(bool digital, const std::string& modelName,
         e[from + 127] = static_cast<std::uint8_t>((256 - s % 256) % 256);
     };
     if (withExtension) {
-        e[128] = 0x02; e[129] = 0x03;
+        e[128] = 0x02;
+        e[129] = 0x03;
         fixSum(128);
     } else {
         std::fill(e.begin() + 128, e.end(), 0xFF);

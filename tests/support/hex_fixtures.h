@@ -36,7 +36,7 @@ std::vector<std::uint8_t> makeEdid(bool digital, const std::string& modelName,
 
 // A temporary folder removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -47,7 +47,7 @@ public:
     // The folder as the settings keep it: ending with the separator.
     std::string folder() const { return path_.string() + "/"; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

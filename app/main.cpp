@@ -1,7 +1,7 @@
 // The wizard's composition root: the application object, the page classes and the
 // browser, put together once.
-#include "app/kestrel_app.h"
-#include "pages/page1.h"
+#include "app/application.h"
+#include "pages/page_configuration.h"
 #include "pages/page_factories.h"
 #include "wizard/page_registry.h"
 #include "wizard/url_opener.h"

@@ -2,7 +2,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/site_links.h"
+#include "app/app_config.h"
 #include "link/update_session.h"
 
 class QSettings;

@@ -25,7 +25,7 @@ class DirectProgress final : public EngineObserver {
 }  // namespace
 
 CProcessbox::CProcessbox(UpdateSession& session, PortOpener& opener, Clock& clock, QWidget* parent)
-    : TemplateDialog(kDiscoveryBoxId, parent, kBoxFlags),
+    : DialogWindow(kDiscoveryBoxId, parent, kBoxFlags),
       session_(session),
       opener_(opener),
       clock_(clock) {

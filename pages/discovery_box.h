@@ -4,7 +4,7 @@
 #include "link/update_session.h"
 #include "pages/engine_thread.h"
 #include "pages/queued_observer.h"
-#include "wizard/template_dialog.h"
+#include "wizard/dialog_window.h"
 
 namespace tarvel {
 
@@ -12,7 +12,7 @@ namespace tarvel {
 // result, 1 found or 3 not found. Discovery runs on a thread of its own, so the box keeps
 // repainting and its bar moves while the ports are probed; the frames and pauses are the
 // engine's, in their order. Neither Escape, Enter nor the close box ends it.
-class CProcessbox : public TemplateDialog {
+class CProcessbox : public DialogWindow {
     Q_OBJECT
   public:
     CProcessbox(UpdateSession& session, PortOpener& opener, Clock& clock, QWidget* parent);

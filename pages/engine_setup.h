@@ -1,7 +1,7 @@
 #pragma once
 #include <QtGlobal>
 
-#include "app/site_links.h"
+#include "app/app_config.h"
 #include "link/clock.h"
 #include "link/system_port_opener.h"
 

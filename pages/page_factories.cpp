@@ -1,10 +1,8 @@
 #include "pages/page_factories.h"
 
 #include "pages/page_cable.h"
-#include "pages/page_error_connect_no_display.h"
 #include "pages/page_error_incompatible.h"
-#include "pages/page_error_update_failed.h"
-#include "pages/page_error_update_no_display.h"
+#include "pages/page_errors.h"
 #include "pages/page_power.h"
 #include "pages/page_ready.h"
 #include "pages/page_results.h"

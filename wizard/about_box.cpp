@@ -7,9 +7,9 @@
 #include "wizard/chrome_colours.h"
 #include "wizard/chrome_resources.h"
 #include "wizard/chrome_table.h"
+#include "wizard/dialog_ids.h"
 #include "wizard/link_click.h"
 #include "wizard/page_chrome.h"
-#include "wizard/page_transitions.h"
 #include "wizard/url_opener.h"
 
 namespace tarvel {
@@ -21,7 +21,7 @@ constexpr Qt::WindowFlags kAboutWindowFlags = Qt::Dialog | Qt::CustomizeWindowHi
 }  // namespace
 
 CABOUTDLG::CABOUTDLG(const SiteLinks& links, UrlOpener& opener, QWidget* parent)
-    : TemplateDialog(kAboutBoxId, parent, kAboutWindowFlags),
+    : DialogWindow(kAboutBoxId, parent, kAboutWindowFlags),
       links_(links),
       opener_(opener),
       fonts_(std::make_unique<ChromeFonts>(font())) {
@@ -55,7 +55,7 @@ void CABOUTDLG::applyLook() {
 }
 
 void CABOUTDLG::paintEvent(QPaintEvent* event) {
-    TemplateDialog::paintEvent(event);
+    DialogWindow::paintEvent(event);
     QPainter painter(this);
     paintBottomBand(painter, control(kAboutBandId));
 }

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/site_links.h"
-#include "wizard/template_dialog.h"
+#include "app/app_config.h"
+#include "wizard/dialog_window.h"
 
 namespace tarvel {
 
@@ -23,7 +23,7 @@ inline constexpr int kAboutBandId = 1078;
 // The about box: name, version, legal line and the product link, over a light grey body
 // with the button-face band under its OK button. Modal; OK, Escape and the close box
 // close it. Its link opens the configured product address on any release over the label.
-class CABOUTDLG : public TemplateDialog {
+class CABOUTDLG : public DialogWindow {
     Q_OBJECT
   public:
     CABOUTDLG(const SiteLinks& links, UrlOpener& opener, QWidget* parent);

@@ -2,6 +2,7 @@
 
 #include "wizard/artwork.h"
 #include "wizard/chrome_colours.h"
+#include "wizard/dialog_ids.h"
 
 namespace tarvel {
 
@@ -11,36 +12,36 @@ namespace tarvel {
 const std::vector<PageChromeRow>& pageChromeTable() {
     using enum StepState;
     static const std::vector<PageChromeRow> table = {
-        {138, {Current, Pending, Pending, Pending, Pending, Pending}, 1053, {},
+        {kConfigurationPageId, {Current, Pending, Pending, Pending, Pending, Pending}, 1053, {},
          kFailureRed, {}, 1037, 1078, true, false},
-        {141, {Done, Current, Pending, Pending, Pending, Pending}, 1077, {1025, 1026},
+        {kPowerPageId, {Done, Current, Pending, Pending, Pending, Pending}, 1077, {1025, 1026},
          kFailureRed, {{1034, kNoteRed}}, 1037, 1078, true, false},
-        {142, {Done, Done, Current, Pending, Pending, Pending}, 1036, {1025, 1026, 1027},
+        {kCablePageId, {Done, Done, Current, Pending, Pending, Pending}, 1036, {1025, 1026, 1027},
          kFailureRed, {}, 1047, 1078, true, false},
-        {146, {Done, Done, Done, Current, Pending, Pending}, 1036,
+        {kReadyPageId, {Done, Done, Done, Current, Pending, Pending}, 1036,
          {1025, 1026, 1027, 1028, 1032, 1036, 1067}, kFailureRed,
          {{1032, kUpdateFailureRed}}, 1047, 1078, true, false},
-        {147, {Done, Done, Done, Done, Current, Pending}, 1053,
+        {kUpdatingPageId, {Done, Done, Done, Done, Current, Pending}, 1053,
          {1025, 1026, 1027, 1028, 1029, 1041, 1053, 1066, 1067}, kFailureRed, {}, 1037, 1078,
          false, false},
-        {148, {Done, Done, Done, Done, Done, Current}, 1053,
+        {kResultsPageId, {Done, Done, Done, Done, Done, Current}, 1053,
          {1025, 1026, 1027, 1028, 1029, 1030, 1053, 1069}, kFailureRed, {}, 1037, 1078, true,
          false},
-        {149, {Done, Done, Done, Done, Failed, AfterFailure}, 1038,
+        {kUpdateNoDisplayPageId, {Done, Done, Done, Done, Failed, AfterFailure}, 1038,
          {1025, 1026, 1027, 1028, 1029, 1030, 1036}, kFailureRed, {}, 1037, 1078, true, true},
-        {150, {Done, Done, Failed, Pending, Pending, Pending}, 1038,
+        {kIncompatiblePageId, {Done, Done, Failed, Pending, Pending, Pending}, 1038,
          {1025, 1026, 1027, 1032, 1036}, kFailureRed, {}, 1037, 1078, true, true},
         // Step 6 looks pending but its label is bold; 1078 is a body line here, the band
         // is 1079.
-        {151, {Done, Done, Done, Done, Failed, Pending}, 1038,
+        {kUpdateFailedPageId, {Done, Done, Done, Done, Failed, Pending}, 1038,
          {1025, 1026, 1027, 1028, 1029, 1030, 1034, 1036, 1038}, kUpdateFailureRed,
          {{1036, kUpdateFailureRed},
           {1076, kUpdateFailureRed},
           {1077, kUpdateFailureRed},
           {1078, kUpdateFailureRed}},
          1037, 1079, true, true},
-        {153, {Done, Done, Failed, Pending, Pending, Pending}, 1038, {1025, 1026, 1027, 1036},
-         kFailureRed, {}, 1037, 1078, true, true},
+        {kConnectNoDisplayPageId, {Done, Done, Failed, Pending, Pending, Pending}, 1038,
+         {1025, 1026, 1027, 1036}, kFailureRed, {}, 1037, 1078, true, true},
     };
     return table;
 }

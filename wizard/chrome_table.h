@@ -39,7 +39,6 @@ int bulletBitmapOf(StepState state);
 QColor stepLabelColour(StepState state, const PageChromeRow& row);
 
 // Page 1 keeps the system's dialog colours and uses its own larger font.
-inline constexpr int kFramePageId = 138;
 inline constexpr int kFramePageFontCell = 16;
 inline const std::vector<int> kFramePageLargeFontIds = {1025, 1031, 1032, 1063};
 inline const std::vector<int> kFramePageWhiteFieldIds = {1002, 1048};

@@ -7,7 +7,8 @@
 
 #include "wizard/artwork.h"
 #include "wizard/chrome_colours.h"
-#include "wizard/template_dialog.h"
+#include "wizard/dialog_ids.h"
+#include "wizard/dialog_window.h"
 
 namespace tarvel {
 
@@ -37,7 +38,7 @@ void paintBottomBand(QPainter& painter, const QWidget* band) {
     painter.fillRect(band->geometry(), QApplication::palette().color(QPalette::Button));
 }
 
-PageChrome::PageChrome(TemplateDialog& page, const PageChromeRow& row)
+PageChrome::PageChrome(DialogWindow& page, const PageChromeRow& row)
     : page_(page), row_(row), fonts_(std::make_unique<ChromeFonts>(page.font())) {}
 
 PageChrome::~PageChrome() = default;
@@ -48,7 +49,7 @@ QWidget* PageChrome::linkLabel() const {
 
 void PageChrome::apply(const QString& supportAddress) {
     page_.setWindowIcon(applicationIcon());
-    if (row_.dialogId == kFramePageId) {
+    if (row_.dialogId == kConfigurationPageId) {
         applyFramePageLook();
         return;
     }

@@ -10,14 +10,14 @@ class QWidget;
 
 namespace tarvel {
 
-class TemplateDialog;
+class DialogWindow;
 
 // The frame every page wears: icon, step labels by step state, title and label fonts, the
 // colours, the support link text and the bottom band. Built once per page visit; its fonts
 // live and die with it.
 class PageChrome {
   public:
-    PageChrome(TemplateDialog& page, const PageChromeRow& row);
+    PageChrome(DialogWindow& page, const PageChromeRow& row);
     ~PageChrome();
     PageChrome(const PageChrome&) = delete;
     PageChrome& operator=(const PageChrome&) = delete;
@@ -36,7 +36,7 @@ class PageChrome {
     void applyPageLook();
     void applyStepLabels();
 
-    TemplateDialog& page_;
+    DialogWindow& page_;
     const PageChromeRow& row_;
     std::unique_ptr<ChromeFonts> fonts_;
 };

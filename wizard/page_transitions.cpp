@@ -5,24 +5,24 @@ namespace tarvel {
 const std::vector<PageTransition>& pageTransitions() {
     using enum PageCommand;
     static const std::vector<PageTransition> table = {
-        {138, Next, 141},
-        {141, Next, 142},
-        {142, Next, 146},
-        {146, Next, 147},
-        {147, Next, 148},
+        {kConfigurationPageId, Next, kPowerPageId},
+        {kPowerPageId, Next, kCablePageId},
+        {kCablePageId, Next, kReadyPageId},
+        {kReadyPageId, Next, kUpdatingPageId},
+        {kUpdatingPageId, Next, kResultsPageId},
         // Lets the user go on with an image that does not match the display.
-        {150, Next, 146},
-        {141, Back, 138},
-        {142, Back, 141},
-        {146, Back, 142},
-        {149, Back, 141},
-        {150, Back, 138},
-        {151, Back, 141},
-        {153, Back, 141},
-        {147, UpdateNoDisplay, 149},
-        {142, Incompatible, 150},
-        {147, UpdateFailed, 151},
-        {142, ConnectNoDisplay, 153},
+        {kIncompatiblePageId, Next, kReadyPageId},
+        {kPowerPageId, Back, kConfigurationPageId},
+        {kCablePageId, Back, kPowerPageId},
+        {kReadyPageId, Back, kCablePageId},
+        {kUpdateNoDisplayPageId, Back, kPowerPageId},
+        {kIncompatiblePageId, Back, kConfigurationPageId},
+        {kUpdateFailedPageId, Back, kPowerPageId},
+        {kConnectNoDisplayPageId, Back, kPowerPageId},
+        {kUpdatingPageId, UpdateNoDisplay, kUpdateNoDisplayPageId},
+        {kCablePageId, Incompatible, kIncompatiblePageId},
+        {kUpdatingPageId, UpdateFailed, kUpdateFailedPageId},
+        {kCablePageId, ConnectNoDisplay, kConnectNoDisplayPageId},
     };
     return table;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/site_links.h"
+#include "app/app_config.h"
 #include "link/update_session.h"
 
 class QWidget;

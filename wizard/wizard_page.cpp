@@ -17,7 +17,7 @@ constexpr Qt::WindowFlags kPageWindowFlags = Qt::Dialog | Qt::CustomizeWindowHin
 }  // namespace
 
 WizardPage::WizardPage(WizardContext& context, int dialogId, QWidget* frame)
-    : TemplateDialog(dialogId, frame, kPageWindowFlags), context_(context) {
+    : DialogWindow(dialogId, frame, kPageWindowFlags), context_(context) {
     if (!isBuilt()) return;
     if (const PageChromeRow* row = chromeRowFor(dialogId)) {
         chrome_ = std::make_unique<PageChrome>(*this, *row);
@@ -68,13 +68,13 @@ void WizardPage::closeEvent(QCloseEvent* event) {
 }
 
 void WizardPage::moveEvent(QMoveEvent* event) {
-    TemplateDialog::moveEvent(event);
+    DialogWindow::moveEvent(event);
     // Page 1 lies beneath the visible page and follows it wherever it goes.
     if (context_.frame && context_.frame != this) postCommand(PageCommand::Follow);
 }
 
 void WizardPage::paintEvent(QPaintEvent* event) {
-    TemplateDialog::paintEvent(event);
+    DialogWindow::paintEvent(event);
     if (!chrome_) return;
     QPainter painter(this);
     chrome_->paintBand(painter);

@@ -2,9 +2,9 @@
 #include <QPushButton>
 #include <memory>
 
+#include "wizard/dialog_window.h"
 #include "wizard/page_chrome.h"
 #include "wizard/page_command.h"
-#include "wizard/template_dialog.h"
 #include "wizard/wizard_context.h"
 
 namespace tarvel {
@@ -14,7 +14,7 @@ namespace tarvel {
 // (About opens the about box, the others post their command to page 1), Escape ignored,
 // the close box acting as Exit (not on the updating page), Follow posted on every move,
 // the support link of the error pages.
-class WizardPage : public TemplateDialog {
+class WizardPage : public DialogWindow {
     Q_OBJECT
   public:
     // `frame` is page 1 (nullptr for page 1 itself): the page is a top-level window owned

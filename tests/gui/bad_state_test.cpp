@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/kestrel_app.h"
+#include "app/application.h"
 #include "link/result_codes.h"
-#include "pages/page1.h"
+#include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "tests/support/hex_fixtures.h"  // TempDir
 #include "wizard/page_transitions.h"

@@ -54,7 +54,7 @@ class ChromePagesTest : public QObject {
     void stepLabelsAndBulletsFollowTheStepStates_data() {
         QTest::addColumn<int>("dialogId");
         for (const tarvel::PageChromeRow& row : tarvel::pageChromeTable()) {
-            if (row.dialogId != tarvel::kFramePageId)
+            if (row.dialogId != tarvel::kConfigurationPageId)
                 QTest::addRow("%d", row.dialogId) << row.dialogId;
         }
     }

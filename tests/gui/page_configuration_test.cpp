@@ -14,7 +14,7 @@
 
 #include "image/image_kind.h"
 #include "image/load_image.h"
-#include "pages/page1.h"
+#include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"

@@ -9,7 +9,7 @@
 
 #include "image/image_kind.h"
 #include "link/result_codes.h"
-#include "pages/page1.h"
+#include "pages/page_configuration.h"
 #include "pages/page_texts.h"
 #include "pages/page_updating.h"
 #include "tests/gui/support/wizard_harness.h"

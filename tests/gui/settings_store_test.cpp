@@ -5,9 +5,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/kestrel_app.h"
+#include "app/application.h"
 #include "app/settings_store.h"
-#include "pages/page1.h"
+#include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "wizard/dialog_builder.h"
 #include "wizard/dialog_fonts.h"
 #include "wizard/dialog_template.h"
+#include "wizard/dialog_window.h"
 #include "wizard/page_transitions.h"
-#include "wizard/template_dialog.h"
 #include "wizard/template_text.h"
 
 using tarvel::ControlKind;
@@ -105,7 +105,7 @@ class TemplatesDialogsTest : public QObject {
     }
 
     void listRowsComeWithTheTemplate() {
-        tarvel::TemplateDialog page(138, nullptr, Qt::Dialog);
+        tarvel::DialogWindow page(138, nullptr, Qt::Dialog);
         auto* years = page.controlAs<QComboBox>(1049);
         auto* weeks = page.controlAs<QComboBox>(1050);
         QCOMPARE(years->count(), 7);
@@ -122,7 +122,7 @@ class TemplatesDialogsTest : public QObject {
     // Dialog units follow the dialog font: x by a quarter of the horizontal base, y by an
     // eighth of the font's height.
     void controlsSitAtTheirDialogUnitRectangles() {
-        tarvel::TemplateDialog page(138, nullptr, Qt::Dialog);
+        tarvel::DialogWindow page(138, nullptr, Qt::Dialog);
         const QFontMetrics metrics(page.font());
         const int letters =
             metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -195,7 +195,7 @@ class TemplatesDialogsTest : public QObject {
     }
 
     void missingTemplateGivesAnUnbuiltDialog() {
-        tarvel::TemplateDialog dialog(4242, nullptr, Qt::Dialog);
+        tarvel::DialogWindow dialog(4242, nullptr, Qt::Dialog);
         QVERIFY(!dialog.isBuilt());
         QVERIFY(!dialog.control(3));
         dialog.setControlText(3, "ignored");

@@ -19,7 +19,7 @@
 #include <set>
 #include <vector>
 
-#include "pages/page1.h"
+#include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"

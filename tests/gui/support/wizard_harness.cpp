@@ -4,7 +4,7 @@
 #include <deque>
 #include <map>
 
-#include "pages/page1.h"
+#include "pages/page_configuration.h"
 #include "pages/page_factories.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/site_links.h"
+#include "app/app_config.h"
 #include "link/update_session.h"
 #include "wizard/page_command.h"
 #include "wizard/page_registry.h"

@@ -9,12 +9,13 @@
 
 namespace tarvel {
 
-// A dialog built from its template: its font, its size in dialog units and its controls,
-// found by id. Pages, the about box and the discovery box derive from it.
-class TemplateDialog : public QDialog {
+// The window of a dialog, built from its DialogTemplate (the parsed resource): its font, its
+// size in dialog units and its controls, found by id. Pages, the about box and the discovery
+// box derive from it.
+class DialogWindow : public QDialog {
     Q_OBJECT
   public:
-    TemplateDialog(int dialogId, QWidget* parent, Qt::WindowFlags flags);
+    DialogWindow(int dialogId, QWidget* parent, Qt::WindowFlags flags);
 
     int dialogId() const { return dialogId_; }
     // False when the dialog's template could not be read: the dialog has no controls.

@@ -1,4 +1,4 @@
-#include "pages/page1.h"
+#include "pages/page_configuration.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/kestrel_app.h"
+#include "app/application.h"
 
 #include <QDate>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "wizard/template_dialog.h"
+#include "wizard/dialog_window.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 
 namespace tarvel {
 
-TemplateDialog::TemplateDialog(int dialogId, QWidget* parent, Qt::WindowFlags flags)
+DialogWindow::DialogWindow(int dialogId, QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags), dialogId_(dialogId), template_(loadDialogTemplate(dialogId)) {
     if (!template_) return;
     setFont(dialogFont(template_->font));
@@ -22,12 +22,12 @@ TemplateDialog::TemplateDialog(int dialogId, QWidget* parent, Qt::WindowFlags fl
     controls_ = buildControls(*template_, *this, units_);
 }
 
-QWidget* TemplateDialog::control(int controlId) const {
+QWidget* DialogWindow::control(int controlId) const {
     const auto it = controls_.find(controlId);
     return it == controls_.end() ? nullptr : it->second;
 }
 
-QString TemplateDialog::controlText(int controlId) const {
+QString DialogWindow::controlText(int controlId) const {
     QWidget* widget = control(controlId);
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
@@ -37,7 +37,7 @@ QString TemplateDialog::controlText(int controlId) const {
     return {};
 }
 
-void TemplateDialog::setControlText(int controlId, const QString& text) {
+void DialogWindow::setControlText(int controlId, const QString& text) {
     QWidget* widget = control(controlId);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(text);
@@ -55,7 +55,7 @@ void TemplateDialog::setControlText(int controlId, const QString& text) {
     widget->setAccessibleName(text);
 }
 
-void TemplateDialog::fillControlTemplate(int controlId, const QStringList& arguments) {
+void DialogWindow::fillControlTemplate(int controlId, const QStringList& arguments) {
     if (!control(controlId)) return;
     setControlText(controlId, fillTemplate(controlText(controlId), arguments));
 }

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_config.h"
 #include "app/edid_default_date.h"
-#include "app/site_links.h"
 #include "link/update_session.h"
 
 class QSettings;

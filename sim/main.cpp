@@ -1,29 +1,31 @@
-// tarvel-display-sim: a simulated display on a pseudo-terminal or a loopback TCP port.
+// tarvel-display-sim: simulated displays on pseudo-terminals or loopback TCP ports.
+#include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "link/clock.h"
-#include "sim/flash_dump.h"
-#include "sim/line_runner.h"
-#include "sim/pty_line.h"
+#include "sim/display_fleet.h"
 #include "sim/scenario.h"
-#include "sim/tcp_line.h"
 
 namespace {
 
 struct Arguments {
+    int count = 1;
     std::optional<std::string> linkPath;
     std::optional<std::uint16_t> tcpPort;
-    std::optional<std::string> scenarioFile;
+    std::vector<std::string> scenarios;
     std::optional<std::string> start;
     std::optional<std::string> modelName;
     bool anySpeed = false;
@@ -33,11 +35,16 @@ struct Arguments {
 };
 
 void addOptions(CLI::App& app, Arguments& a) {
+    app.add_option("--count", a.count,
+                   "serve this many independent displays (links PATH1..PATHN, or TCP ports "
+                   "PORT..PORT+N-1; files numbered before their extension)")
+        ->check(CLI::Range(1, 1000));
     auto* link = app.add_option("--link", a.linkPath, "also make a symlink to the pty slave here");
     app.add_option("--tcp", a.tcpPort, "listen on 127.0.0.1:PORT instead of a pty (0 = any)")
         ->excludes(link);
-    app.add_option("--scenario", a.scenarioFile, "JSON file describing the display's behaviour")
-        ->check(CLI::ExistingFile);
+    app.add_option("--scenario", a.scenarios,
+                   "JSON file describing the displays' behaviour; N=FILE for display N only")
+        ->take_all();
     app.add_option("--start", a.start, "start powered off, on, or in its loader")
         ->check(CLI::IsMember({"off", "on", "loader"}));
     app.add_option("--model", a.modelName, "model name answered to MNA");
@@ -52,11 +59,13 @@ void addOptions(CLI::App& app, Arguments& a) {
         ->check(CLI::NonNegativeNumber);
 }
 
-std::optional<tarvel::sim::Scenario> makeScenario(const Arguments& a) {
+// The scenario file with the command line's shortcuts applied over it.
+std::optional<tarvel::sim::Scenario> makeScenario(const std::optional<std::filesystem::path>& file,
+                                                  const Arguments& a) {
     using namespace tarvel::sim;
     Scenario scenario;
-    if (a.scenarioFile) {
-        ScenarioResult loaded = loadScenario(*a.scenarioFile);
+    if (file) {
+        ScenarioResult loaded = loadScenario(*file);
         if (!loaded.scenario) {
             std::cerr << "tarvel-display-sim: " << loaded.error << '\n';
             return std::nullopt;
@@ -72,25 +81,46 @@ std::optional<tarvel::sim::Scenario> makeScenario(const Arguments& a) {
     return scenario;
 }
 
-std::unique_ptr<tarvel::sim::HostLine> openLine(const Arguments& a) {
+// Every display's scenario: a plain FILE for all, N=FILE for display N.
+bool chooseScenarios(const Arguments& a, tarvel::sim::FleetOptions& fleet) {
     using namespace tarvel::sim;
-    std::string error;
-    if (a.tcpPort) {
-        auto opened = TcpLine::open(*a.tcpPort);
-        if (opened.line) return std::move(opened.line);
-        error = opened.error;
-    } else {
-        std::optional<std::filesystem::path> link;
-        if (a.linkPath) link = *a.linkPath;
-        auto opened = PtyLine::open(link);
-        if (opened.line) return std::move(opened.line);
-        error = opened.error;
+    std::optional<std::filesystem::path> common;
+    std::map<int, std::filesystem::path> own;
+    for (const std::string& text : a.scenarios) {
+        ScenarioChoice choice = parseScenarioChoice(text);
+        if (!choice.display) {
+            common = choice.file;
+        } else if (*choice.display < 1 || *choice.display > a.count) {
+            std::cerr << "tarvel-display-sim: --scenario " << text << ": there is no display "
+                      << *choice.display << " of " << a.count << '\n';
+            return false;
+        } else {
+            own[*choice.display] = choice.file;
+        }
     }
-    std::cerr << "tarvel-display-sim: " << error << '\n';
-    return nullptr;
+    auto scenario = makeScenario(common, a);
+    if (!scenario) return false;
+    fleet.scenario = *scenario;
+    for (const auto& [number, file] : own) {
+        auto its = makeScenario(file, a);
+        if (!its) return false;
+        fleet.ownScenario[number] = *its;
+    }
+    return true;
 }
 
-// SIGINT and SIGTERM end the run through a descriptor, so the dump is still written.
+tarvel::sim::FleetOptions fleetOptions(const Arguments& a) {
+    tarvel::sim::FleetOptions fleet;
+    fleet.count = a.count;
+    fleet.run = a.run;
+    fleet.linkPath = a.linkPath;
+    fleet.tcpPort = a.tcpPort;
+    if (a.transcript) fleet.transcript = *a.transcript;
+    if (a.flashDump) fleet.flashDump = *a.flashDump;
+    return fleet;
+}
+
+// SIGINT and SIGTERM end the run through a descriptor, so the dumps are still written.
 int stopSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -100,32 +130,49 @@ int stopSignals() {
     return signalfd(-1, &set, SFD_CLOEXEC);
 }
 
+// Until a stop signal, or the exit time.
+void waitForTheEnd(int signals, const std::optional<double>& exitAfterSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    for (;;) {
+        int waitMs = -1;
+        if (exitAfterSeconds) {
+            auto left = std::chrono::duration<double, std::milli>(*exitAfterSeconds * 1000.0) -
+                        (Clock::now() - started);
+            if (left.count() <= 0) return;
+            waitMs = static_cast<int>(std::ceil(left.count()));
+        }
+        pollfd p{signals, POLLIN, 0};
+        int ready = ::poll(&p, 1, waitMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"tarvel-display-sim: a simulated display on a pseudo-terminal or a TCP port"};
+    CLI::App app{"tarvel-display-sim: simulated displays on pseudo-terminals or TCP ports"};
     Arguments a;
     addOptions(app, a);
     CLI11_PARSE(app, argc, argv);
 
-    auto scenario = makeScenario(a);
-    if (!scenario) return 2;
+    tarvel::sim::FleetOptions options = fleetOptions(a);
+    if (!chooseScenarios(a, options)) return 2;
     int signals = stopSignals();
-    auto line = openLine(a);
-    if (!line) return 1;
-    std::cout << line->address() << std::endl;  // first line: what the host opens
+    auto started = tarvel::sim::DisplayFleet::start(options);
+    if (!started.fleet) {
+        std::cerr << "tarvel-display-sim: " << started.error << '\n';
+        return 1;
+    }
+    // First lines, one per display: what the hosts open.
+    for (const std::string& address : started.fleet->addresses()) std::cout << address << '\n';
+    std::cout << std::flush;
 
-    if (a.transcript) a.run.transcriptFile = *a.transcript;
-    tarvel::SystemClock clock;
-    tarvel::sim::LineRunner runner(*scenario, *line, a.run, clock);
-    runner.run(signals);
-
-    if (a.flashDump) {
-        std::string error = tarvel::sim::writeFlashDump(runner.report(), *a.flashDump);
-        if (!error.empty()) {
-            std::cerr << "tarvel-display-sim: " << error << '\n';
-            return 1;
-        }
+    waitForTheEnd(signals, a.run.exitAfterSeconds);
+    started.fleet->stop();
+    if (std::string error = started.fleet->writeFlashDumps(); !error.empty()) {
+        std::cerr << "tarvel-display-sim: " << error << '\n';
+        return 1;
     }
     return 0;
 }

@@ -12,14 +12,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/display_fleet.h"
+
 extern char** environ;
 
 namespace tarvel::test {
 namespace {
 constexpr int kStartTimeoutMs = 10000;
 
-// The first line the process writes, or empty when none comes in time.
-std::string readFirstLine(int fd) {
+// The next line the process writes, or empty when none comes in time.
+std::string readLine(int fd) {
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -47,6 +49,8 @@ std::string SimProcess::executable() {
 
 SimProcess::SimProcess(std::vector<std::string> arguments)
     : dumpPath_(dir_.path() / "flash.bin"), transcriptPath_(dir_.path() / "transcript.jsonl") {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "--count") count_ = std::stoi(arguments[i + 1]);
     std::vector<std::string> all{executable()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     all.insert(all.end(),
@@ -71,8 +75,15 @@ SimProcess::SimProcess(std::vector<std::string> arguments)
         pid_ = -1;
         startError_ = "cannot start " + all[0];
     } else {
-        portPath_ = readFirstLine(out[0]);
-        if (portPath_.empty()) startError_ = "no port path from " + all[0];
+        for (int i = 0; i < count_; ++i) {
+            std::string path = readLine(out[0]);
+            if (path.empty()) break;
+            portPaths_.push_back(path);
+        }
+        if (static_cast<int>(portPaths_.size()) == count_)
+            portPath_ = portPaths_.front();
+        else
+            startError_ = "not every port path from " + all[0];
     }
     ::close(out[0]);
 }
@@ -92,20 +103,25 @@ int SimProcess::stop() {
     return status_;
 }
 
-std::vector<std::uint8_t> SimProcess::flashDump() const {
-    std::string bytes = readText(dumpPath_);
+std::filesystem::path SimProcess::displayFile(const std::filesystem::path& file,
+                                              int display) const {
+    return sim::numberedFile(file, display, count_);
+}
+
+std::vector<std::uint8_t> SimProcess::flashDump(int display) const {
+    std::string bytes = readText(displayFile(dumpPath_, display));
     return {bytes.begin(), bytes.end()};
 }
 
-nlohmann::json SimProcess::summary() const {
-    std::filesystem::path file = dumpPath_;
+nlohmann::json SimProcess::summary(int display) const {
+    std::filesystem::path file = displayFile(dumpPath_, display);
     file += ".json";
     return nlohmann::json::parse(readText(file), nullptr, false);
 }
 
-std::vector<nlohmann::json> SimProcess::transcript() const {
+std::vector<nlohmann::json> SimProcess::transcript(int display) const {
     std::vector<nlohmann::json> lines;
-    std::istringstream in(readText(transcriptPath_));
+    std::istringstream in(readText(displayFile(transcriptPath_, display)));
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(nlohmann::json::parse(line, nullptr, false));
     return lines;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "image/edid_block.h"
 #include "image/load_image.h"
-#include "image/name_rule.h"
 
 namespace tarvel {
 namespace {
@@ -16,8 +16,8 @@ constexpr std::size_t kShiftedModelNameOffset = 121;
 constexpr std::size_t kVersionDotIndex = 2;
 
 std::string nameAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    if (bytes.size() < offset + kEdidNameLength) return {};
-    return applyNameRule(bytes.subspan(offset).first<kEdidNameLength>());
+    if (bytes.size() < offset + kModelNameLength) return {};
+    return modelNameOf(bytes.subspan(offset).first<kModelNameLength>());
 }
 
 bool secondHeaderFollows(std::span<const std::uint8_t> captured) {
@@ -59,7 +59,7 @@ ImageTexts textsOf(const ImageFindings& findings, const std::string& fileName) {
             texts.hasSerialSuggestion = true;
             texts.serialSuggestion = serialTextOf(std::span<const std::uint8_t>(findings.edid)
                                                       .subspan(kEdidSerialOffset)
-                                                      .first<kEdidNameLength>());
+                                                      .first<kModelNameLength>());
             return texts;  // an EDID file has no version
         default:
             texts.modelName = mainFirmwareModelName(findings.edid);

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
+#include "image/edid_block.h"
 #include "link/frames.h"
-#include "link/model_name.h"
 #include "link/open_link.h"
 
 namespace tarvel {
@@ -241,7 +241,7 @@ void Discovery::Probe::readModelName() {
         auto got = read(kModelAnswerSize);
         valid = isModelNameAnswer(got);
         if (valid) {
-            session.displayModelId = cleanModelName(got.subspan(6, kModelNameLength));
+            session.displayModelId = modelNameOf(got.subspan(6).first<kModelNameLength>());
             session.identityState = 1;
         }
     }

@@ -1,24 +1,11 @@
 #include <array>
-#include <cstdio>
 
 #include "cli/plan.h"
+#include "image/hex_text.h"
 #include "image/image_kind.h"
 #include "link/edid_image.h"
 
 namespace tarvel::cli {
-namespace {
-
-std::string hexText(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    char digits[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        out += digits;
-    }
-    return out;
-}
-
-}  // namespace
 
 Plan planEdid(ByteReader& file, std::uint8_t kind, const EdidStamp& stamp) {
     Plan plan;

@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_files.h"
 #include "image/byte_reader.h"
 #include "image/hex_record.h"
+#include "image/hex_text.h"
 #include "link/checksum.h"
 #include "link/frames.h"
 #include "link/hex_block_reader.h"
@@ -27,16 +28,13 @@ struct RecordPass {
 };
 
 std::string encodeRecord(const HexRecord& r) {
-    static const char* digits = "0123456789ABCDEF";
     std::vector<std::uint8_t> bytes{r.count, static_cast<std::uint8_t>(r.address >> 8),
                                     static_cast<std::uint8_t>(r.address), r.type};
     bytes.insert(bytes.end(), r.data.begin(), r.data.begin() + r.count);
     unsigned sum = 0;
     for (auto b : bytes) sum += b;
     bytes.push_back(static_cast<std::uint8_t>(-sum));
-    std::string text = ":";
-    for (auto b : bytes) text += {digits[b >> 4], digits[b & 15]};
-    return text;
+    return ":" + hexText(bytes);
 }
 
 // A decoded record written out again decodes to the same record.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/hex_text.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/hex_fixtures.h"
 
@@ -112,13 +113,7 @@ void edidSeeds(const Corpus& c) {
     std::vector<std::uint8_t> shifted(8, 0x12);
     shifted.insert(shifted.end(), vga.begin(), vga.end());
     c.add("header-at-8", edidHeader(0, 1, "X") + edidText(shifted));
-    std::string prefixed;
-    for (auto b : vga) {
-        char token[8];
-        std::snprintf(token, sizeof token, "0x%02X ", b);
-        prefixed += token;
-    }
-    c.add("0x-prefixed", edidHeader(2, 9, "P") + prefixed);
+    c.add("0x-prefixed", edidHeader(2, 9, "P") + "0x" + hexText(vga, " 0x") + " ");
 }
 
 void engineSeeds(const Corpus& c) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/capture_edid.h"
+#include "image/hex_text.h"
 #include "image/image_kind.h"
 #include "image/record_source.h"
 #include "image/version_signature.h"
@@ -17,13 +18,7 @@ enum RecordType : std::uint8_t { ExtendedSegment = 2, StartSegment = 3, Extended
 constexpr std::uint32_t kLowestUpperAddress = 0x60;
 
 std::string hexBytes(const HexRecord& record) {
-    std::string text;
-    char byte[4];
-    for (std::size_t i = 0; i < record.count; ++i) {
-        std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", record.data[i]);
-        text += byte;
-    }
-    return text;
+    return hexText(std::span(record.data.data(), record.count), " ");
 }
 
 // The kind a start segment record gives; Unidentified for a value not accepted.

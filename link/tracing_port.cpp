@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "image/hex_text.h"
+
 namespace tarvel {
 namespace {
 using Kind = TraceEvent::Kind;
@@ -100,11 +102,7 @@ void TraceLog::writeText(std::ostream& out) const {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%10.3f", static_cast<double>(us) / 1000.0);
         out << stamp << ' ' << e.portName << ' ' << traceKindName(e.kind);
-        for (std::uint8_t b : e.bytes) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, " %02X", b);
-            out << hex;
-        }
+        if (!e.bytes.empty()) out << ' ' << hexText(e.bytes, " ");
         if (!e.detail.empty()) out << " (" << e.detail << ')';
         out << '\n';
     }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "image/hex_text.h"
 #include "sim/transcript.h"
 
 namespace tarvel::sim {
@@ -12,9 +13,10 @@ nlohmann::ordered_json summaryJson(const DisplayReport& r) {
                {"size", r.flash.size()},
                {"upperAddresses", r.upperAddresses}};
     json subMicro{{"size", r.subMicroCode.size()},
-                  {"hex", hexText(r.subMicroCode)},
+                  {"hex", hexText(r.subMicroCode, " ")},
                   {"writeFlashCommand", r.writeFlashCommand}};
-    json edid{{"size", r.edid.size()}, {"hex", hexText(r.edid)}, {"subCommand", r.edidSubCommand}};
+    json edid{
+        {"size", r.edid.size()}, {"hex", hexText(r.edid, " ")}, {"subCommand", r.edidSubCommand}};
     json counts{{"frames", r.frames},
                 {"acks", r.acks},
                 {"naks", r.naks},

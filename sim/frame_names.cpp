@@ -1,15 +1,9 @@
 #include "sim/frame_names.h"
 
-#include <cstdio>
+#include "image/hex_text.h"
 
 namespace tarvel::sim {
 namespace {
-
-std::string hexName(const char* prefix, unsigned value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%s0x%02X", prefix, value);
-    return text;
-}
 
 std::string controlName(const std::vector<std::uint8_t>& b) {
     std::string letters;
@@ -36,7 +30,7 @@ std::string blockCommandName(const std::vector<std::uint8_t>& b) {
         case 0x03:
             return "finish-sub-micro";
         default:
-            return hexName("loader-0xFC-", b[2]);
+            return "loader-0xFC-0x" + hexText(b[2]);
     }
 }
 
@@ -62,7 +56,7 @@ std::string loaderName(const std::vector<std::uint8_t>& b) {
         case 0xFC:
             return blockCommandName(b);
         default:
-            return hexName("loader-", b[1]);
+            return "loader-0x" + hexText(b[1]);
     }
 }
 

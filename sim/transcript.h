@@ -17,6 +17,5 @@ struct TranscriptEntry {
 
 // {"t":12.5,"dir":"rx","hex":"03 0A F3","baud":115200,"frame":"check"} (note when set).
 std::string transcriptLine(const TranscriptEntry& entry);
-std::string hexText(const std::vector<std::uint8_t>& bytes);  // "03 0A F3"
 
 }  // namespace tarvel::sim

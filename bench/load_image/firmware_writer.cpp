@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "image/hex_text.h"
 
 namespace tarvel::bench {
 namespace {
@@ -17,25 +20,15 @@ class HexWriter {
     explicit HexWriter(std::FILE* f) : file_(f) {}
     void record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
                 std::size_t count) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        char line[600];
-        std::size_t n = 0;
-        line[n++] = ':';
+        std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(count),
+                                        static_cast<std::uint8_t>(address >> 8),
+                                        static_cast<std::uint8_t>(address), type};
+        bytes.insert(bytes.end(), data, data + count);
         unsigned sum = 0;
-        auto put = [&](std::uint8_t b) {
-            line[n++] = kDigits[b >> 4];
-            line[n++] = kDigits[b & 15];
-            sum += b;
-        };
-        put(static_cast<std::uint8_t>(count));
-        put(static_cast<std::uint8_t>(address >> 8));
-        put(static_cast<std::uint8_t>(address));
-        put(type);
-        for (std::size_t i = 0; i < count; ++i) put(data[i]);
-        put(static_cast<std::uint8_t>(256 - sum % 256));
-        line[n++] = '\r';
-        line[n++] = '\n';
-        written_ += std::fwrite(line, 1, n, file_);
+        for (std::uint8_t b : bytes) sum += b;
+        bytes.push_back(static_cast<std::uint8_t>(256 - sum % 256));
+        std::string line = ":" + hexText(bytes) + "\r\n";
+        written_ += std::fwrite(line.data(), 1, line.size(), file_);
     }
     std::size_t written() const { return written_; }
 

@@ -1,24 +1,23 @@
 #include "bench_image.h"
 
-#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "image/hex_text.h"
 
 namespace tarvel::bench {
 namespace {
 std::string record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
                    std::size_t count) {
-    char text[16];
-    std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(count), address, type);
-    std::string line = text;
-    unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF) + type;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(text, sizeof text, "%02X", data[i]);
-        line += text;
-        sum += data[i];
-    }
-    std::snprintf(text, sizeof text, "%02X\r\n", (256 - sum % 256) % 256);
-    return line + text;
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(count),
+                                    static_cast<std::uint8_t>(address >> 8),
+                                    static_cast<std::uint8_t>(address), type};
+    bytes.insert(bytes.end(), data, data + count);
+    unsigned sum = 0;
+    for (std::uint8_t b : bytes) sum += b;
+    bytes.push_back(static_cast<std::uint8_t>((256 - sum % 256) % 256));
+    return ":" + hexText(bytes) + "\r\n";
 }
 }  // namespace
 

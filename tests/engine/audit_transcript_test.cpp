@@ -16,15 +16,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string hexBytes(std::span<const std::uint8_t> bytes) {
-    return hexString(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
 // Long frames are named by their length and head, which holds their command and offset.
 std::string describeWrite(std::span<const std::uint8_t> bytes) {
     constexpr std::size_t kHead = 11;
-    if (bytes.size() <= 16) return "write " + hexBytes(bytes);
-    return "write " + std::to_string(bytes.size()) + " bytes " + hexBytes(bytes.first(kHead));
+    if (bytes.size() <= 16) return "write " + hexText(bytes, " ");
+    return "write " + std::to_string(bytes.size()) + " bytes " + hexText(bytes.first(kHead), " ");
 }
 
 std::string describeTimeouts(const SerialTimeouts& t) {
@@ -590,7 +586,7 @@ void expectBlocks(Expected& e, const UpdateSession& s, const std::vector<BlockHe
                                              static_cast<std::uint8_t>(b.length >> 8),
                                              static_cast<std::uint8_t>(b.length)};
         e.purge();
-        e.add("write " + std::to_string(15 + b.length) + " bytes " + hexString(head));
+        e.add("write " + std::to_string(15 + b.length) + " bytes " + hexText(head, " "));
         e.read(3);
         if (stepsAfter[i]) e.step();
     }

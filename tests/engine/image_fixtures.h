@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/hex_text.h"
 #include "tests/support/hex_fixtures.h"
 
 namespace tarvel::test {
@@ -43,18 +44,6 @@ inline std::vector<std::uint8_t> stampedEdid(std::vector<std::uint8_t> edid, std
 inline std::vector<std::uint8_t> paddedToBlocks(std::vector<std::uint8_t> bytes) {
     bytes.resize((bytes.size() + 127) / 128 * 128, 0xFF);
     return bytes;
-}
-
-// "0A FF 03": the simulator's summary writes bytes this way.
-inline std::string hexString(const std::vector<std::uint8_t>& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        if (!text.empty()) text += ' ';
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
 }
 
 }  // namespace tarvel::test

@@ -71,7 +71,7 @@ TEST_P(SubMicroUpdate, CodeArrivesInWholeBlocks) {
     EXPECT_EQ(rig.countWrites(loader::finishSubMicro()), c.kind == McuBoard ? 0u : 1u);
     rig.sim().stop();
     auto summary = rig.sim().summary();
-    EXPECT_EQ(summary["subMicro"]["hex"].get<std::string>(), hexString(expected));
+    EXPECT_EQ(summary["subMicro"]["hex"].get<std::string>(), hexText(expected, " "));
     EXPECT_EQ(summary["subMicro"]["writeFlashCommand"], c.writeFlashCommand);
 }
 
@@ -105,7 +105,7 @@ TEST_P(EdidUpdate, DisplayGetsTheStampedEdid) {
     expected.resize(c.withExtension ? 256 : 128);
     rig.sim().stop();
     auto summary = rig.sim().summary();
-    EXPECT_EQ(summary["edid"]["hex"].get<std::string>(), hexString(expected));
+    EXPECT_EQ(summary["edid"]["hex"].get<std::string>(), hexText(expected, " "));
     EXPECT_EQ(summary["edid"]["subCommand"], c.subCommand);
 }
 

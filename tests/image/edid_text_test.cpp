@@ -3,22 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "image/hex_text.h"
 #include "image/image_kind.h"
 #include "tests/image/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {
 
-// Two-digit tokens without the fixture writer's layout, for dumps built by hand.
-std::string tokens(const Bytes& bytes, const char* separator = " ") {
-    std::string out;
-    char buf[4];
-    for (auto b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X", b);
-        out += buf;
-        out += separator;
-    }
-    return out;
+// Two-digit tokens, each followed by a blank, without the fixture writer's layout, for
+// dumps built by hand.
+std::string tokens(const Bytes& bytes) {
+    return bytes.empty() ? "" : hexText(bytes, " ") + " ";
 }
 
 TEST(EdidText, DigitalInputIsDviAndAnalogIsVga) {

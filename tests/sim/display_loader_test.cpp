@@ -1,6 +1,7 @@
 // The simulated display's loader and ISP code, driven directly (no line).
 #include <gtest/gtest.h>
 
+#include "image/hex_text.h"
 #include "tests/sim/sim_frames.h"
 
 namespace tarvel::sim::test {
@@ -21,7 +22,7 @@ TEST(DisplayLoader, ResidentLoaderAnswersItsFrames) {
     for (const Bytes& frame :
          {loader::check(), loader::identify(), loader::sync(), loader::stay(), ispRecord(0x0500),
           makeLoaderFrame(0x13, Bytes{0x05, 0x00, 1, 2}), loader::endOfIsp()}) {
-        EXPECT_EQ(bench.send(frame), ackBytes()) << hexText(frame);
+        EXPECT_EQ(bench.send(frame), ackBytes()) << hexText(frame, " ");
     }
     EXPECT_EQ(bench.report().mode, "isp");
     EXPECT_EQ(bench.report().ispRecords, 2u);

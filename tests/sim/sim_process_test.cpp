@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "image/hex_text.h"
 #include "link/isp_images.h"
 #include "tests/sim/sim_frames.h"
 #include "tests/support/sim_host_port.h"
@@ -66,7 +67,7 @@ TEST(SimProcess, ExitAfterEndsTheRunAndWritesTheDump) {
 // ---- Three updates in a row against one display, each as its sequence sends it.
 
 void expectAck(HostPort& port, const Bytes& frame, milliseconds wait = milliseconds(1000)) {
-    EXPECT_EQ(port.exchange(frame, 3, wait), ackBytes()) << hexText(frame);
+    EXPECT_EQ(port.exchange(frame, 3, wait), ackBytes()) << hexText(frame, " ");
 }
 
 // Discovery: loader check at 115200 (unheard by the control firmware), then the power
@@ -165,10 +166,10 @@ TEST(SimProcess, UpdatesInARowLeaveTheirImagesInTheDumps) {
     auto summary = sim.summary();
     EXPECT_EQ(summary["flash"]["base"], base);
     EXPECT_EQ(summary["flash"]["upperAddresses"], nlohmann::json::array({1, 2}));
-    EXPECT_EQ(summary["subMicro"]["hex"], hexText(code));
+    EXPECT_EQ(summary["subMicro"]["hex"], hexText(code, " "));
     EXPECT_EQ(summary["subMicro"]["size"], 384);
     EXPECT_EQ(summary["subMicro"]["writeFlashCommand"], kWriteFlashSubMicro);
-    EXPECT_EQ(summary["edid"]["hex"], hexText(edid));
+    EXPECT_EQ(summary["edid"]["hex"], hexText(edid, " "));
     EXPECT_EQ(summary["edid"]["subCommand"], kVgaEdidBlock);
     EXPECT_EQ(summary["counts"]["restarts"], 2);
     EXPECT_EQ(summary["counts"]["ispRecords"], 12);

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
+#include "image/hex_text.h"
+
 namespace tarvel::test {
-namespace {
-std::string hexByte(unsigned v, bool lower) {
-    char buf[3];
-    std::snprintf(buf, sizeof buf, lower ? "%02x" : "%02X", v & 0xFF);
-    return buf;
-}
-}  // namespace
 
 std::string hexRecord(const HexRecordSpec& spec) {
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(spec.data.size()),
@@ -25,10 +19,9 @@ std::string hexRecord(const HexRecordSpec& spec) {
     for (auto b : bytes) sum += b;
     unsigned check = (256 - sum % 256) % 256;
     if (spec.breakChecksum) check = (check + 1) & 0xFF;
-    std::string line = ":";
-    for (auto b : bytes) line += hexByte(b, spec.lowerCase);
-    line += hexByte(check, spec.lowerCase);
-    return line + "\r\n";
+    bytes.push_back(static_cast<std::uint8_t>(check));
+    return ":" + hexText(bytes, {}, spec.lowerCase ? HexLetters::Lower : HexLetters::Upper) +
+           "\r\n";
 }
 
 std::string hexData(std::uint16_t address, std::span<const std::uint8_t> data) {
@@ -66,7 +59,7 @@ std::string hexImage(std::uint32_t baseAddress, std::span<const std::uint8_t> by
 std::string edidText(std::span<const std::uint8_t> bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += hexByte(bytes[i], false);
+        out += hexText(bytes[i]);
         out += (i % 16 == 15) ? "\r\n" : " ";
     }
     return out;

@@ -6,18 +6,13 @@
 #include <array>
 #include <cstdlib>
 
+#include "image/hex_text.h"
+
 namespace tarvel::test {
 namespace {
 
 std::string toHex(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.empty()) return "-";
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
-    }
-    return text;
+    return bytes.empty() ? "-" : hexText(bytes);
 }
 
 std::vector<std::uint8_t> fromHex(const std::string& text) {

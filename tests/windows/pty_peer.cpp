@@ -20,20 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "image/hex_text.h"
+
 namespace tarvel::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 std::string toHex(const Bytes& bytes) {
-    if (bytes.empty()) return "-";
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
-    }
-    return text;
+    return bytes.empty() ? "-" : hexText(bytes);
 }
 
 Bytes fromHex(const std::string& text) {

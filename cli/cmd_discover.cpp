@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/fleet.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
 #include "cli/progress_printer.h"
@@ -15,10 +16,11 @@ namespace {
 struct DiscoverOptions {
     LinkOptions link;
     bool json = false;
+    bool allPorts = false;
 };
 
 int runDiscover(const DiscoverOptions& options) {
-    PortChoice choice = choosePort(options.link.port);
+    PortChoice choice = choosePort(options.link.singlePort());
     if (!choice.error.empty()) {
         std::fprintf(stderr, "tarvel-flash discover: %s\n", choice.error.c_str());
         return ExitUsage;
@@ -57,8 +59,14 @@ void addDiscoverCommand(CLI::App& app, int& exitStatus) {
         "discover", "Find the display on the serial ports, switch it on and read its model");
     addLinkOptions(*cmd, options->link);
     cmd->add_flag("--json", options->json, "print what was found as JSON");
+    cmd->add_flag("--all", options->allPorts,
+                  "probe every port at once and list every display found");
     cmd->footer(kExitStatusHelp);
-    cmd->callback([options, &exitStatus] { exitStatus = runDiscover(*options); });
+    cmd->callback([options, &exitStatus] {
+        const bool several = options->allPorts || options->link.ports.size() > 1;
+        exitStatus = several ? runDiscoverFleet(options->link, options->allPorts, options->json)
+                             : runDiscover(*options);
+    });
 }
 
 }  // namespace tarvel::cli

@@ -1,124 +1,51 @@
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
-#include "cli/edid_stamp_options.h"
 #include "cli/exit_status.h"
+#include "cli/fleet.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
 #include "cli/progress_printer.h"
-#include "image/load_image.h"
-#include "link/compatibility.h"
-#include "link/discovery.h"
-#include "link/image_precheck.h"
-#include "link/power_on.h"
-#include "link/update_worker.h"
+#include "cli/update_log.h"
+#include "cli/update_run.h"
+#include "link/sha256.h"
 
 namespace tarvel::cli {
 namespace {
-// The results page sends the power-on frames one second after it appears.
-constexpr Millis kPowerOnDelay{1000};
 
-struct UpdateOptions {
-    std::string file;
-    LinkOptions link;
-    std::optional<int> yearIndex;
-    std::optional<int> week;
-    std::optional<std::string> serial;
-    bool ignoreModel = false;
-    bool json = false;
+// Prints one display's run the way the tool always has: the bar, the identity found,
+// why the ports could not be opened.
+class SingleRunPrinter final : public RunListener {
+  public:
+    SingleRunPrinter(ProgressPrinter& printer, const PortChoice& choice, std::FILE* human)
+        : printer_(printer), choice_(choice), human_(human) {}
+    void discoveryEnded(const UpdateSession& session, bool found) override {
+        printer_.finishBar();
+        if (found) printIdentity(session, choice_, human_);
+    }
+    void updateEnded() override { printer_.finishBar(); }
+
+  private:
+    ProgressPrinter& printer_;
+    const PortChoice& choice_;
+    std::FILE* human_;
 };
-
-// How one run ended, for the exit status, the last lines and the JSON.
-struct RunEnd {
-    int status = ExitSuccess;
-    std::string message;
-    std::optional<UpdateResult> result;
-};
-
-int exitStatusFor(UpdateResult result) {
-    const ResultInfo& info = lookupResult(result);
-    if (info.outcome == ResultOutcome::Success) return ExitSuccess;
-    if (info.outcome == ResultOutcome::NoDisplay) return ExitNoDisplay;
-    return result == ResultOpenFileFailed ? ExitOpenFileFailed : ExitUpdateFailed;
-}
-
-// Loads and checks the image into the session; an empty message means it is usable.
-std::string prepareImage(const UpdateOptions& options, UpdateSession& session, std::FILE* human) {
-    const std::filesystem::path path(options.file);
-    std::string folder = path.parent_path().string();
-    if (!folder.empty()) folder += '/';
-    session.settings.imageFolder = folder;
-    session.settings.imageFileName = path.filename().string();
-    LoadOutcome load = loadImage(folder, session.settings.imageFileName, session.image);
-    if (!load.ok) return options.file + ": " + load.error;
-    if (PrecheckOutcome check = precheckImage(session); !check.ok()) return check.reason;
-
-    EdidStamp stamp = edidStampForToday();
-    session.edidYearIndex = static_cast<std::uint8_t>(options.yearIndex.value_or(stamp.yearIndex));
-    session.edidWeek = static_cast<std::uint8_t>(options.week.value_or(stamp.week));
-    session.edidSerialText =
-        options.serial.value_or(load.hasSerialSuggestion ? load.serialSuggestion : "");
-    std::fprintf(human, "%s\n", load.description.c_str());
-    return {};
-}
 
 RunEnd runChain(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
                 RunLink& link, ProgressPrinter& printer, std::FILE* human) {
     if (std::string problem = prepareImage(options, session, human); !problem.empty())
-        return {ExitUnusableImage, "unusable image: " + problem, std::nullopt};
-
+        return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
     std::fprintf(human, "Looking for Display...\n");
-    Discovery discovery(session, link.opener(), link.clock(), printer);
-    const bool found = discovery.run() == DiscoveryFound;
-    printer.finishBar();
-    if (!found) {
-        const bool denied = reportPortFailures(discovery.openFailures(), stderr);
-        return {denied ? ExitPortAccessDenied : ExitNoDisplay, "No display found", std::nullopt};
-    }
-    printIdentity(session, choice, human);
-    if (!IsDisplayCompatible(session.image.kind, session.image.modelName, session.identityState,
-                             session.displayModelId) &&
-        !options.ignoreModel)
-        return {ExitIncompatible,
-                "the display (" + session.displayModelId + ") is not compatible with this " +
-                    "firmware update, which is for (" + session.image.modelName +
-                    ") only; --ignore-model writes it anyway",
-                std::nullopt};
-
-    const UpdateResult result = RunUpdate(session, link.opener(), link.clock(), printer);
-    printer.finishBar();
-    const ResultInfo& info = lookupResult(result);
-    if (info.outcome == ResultOutcome::Success) {
-        link.clock().sleep(kPowerOnDelay);
-        SendPowerOn(session, link.opener(), link.clock());
-    }
-    return {exitStatusFor(result), std::string(info.statusText), result};
-}
-
-void printJson(const RunEnd& end, const UpdateSession& session, const PortChoice& choice) {
-    nlohmann::json j;
-    j["exitStatus"] = end.status;
-    j["message"] = end.message;
-    if (end.result) {
-        const ResultInfo& info = lookupResult(*end.result);
-        j["result"] = *end.result;
-        j["resultName"] = info.name;
-        j["success"] = info.outcome == ResultOutcome::Success;
-    } else {
-        j["success"] = false;
-    }
-    if (session.identityState != 2) j["display"] = identityJson(session, choice);
-    j["image"] = {{"kind", session.image.kind},
-                  {"model", session.image.modelName},
-                  {"version", session.image.version}};
-    std::cout << j.dump(2) << std::endl;
+    SingleRunPrinter listener(printer, choice, human);
+    RunEnd end = updateDisplay(options, session, link.opener(), link.clock(), printer, listener);
+    reportPortFailures(end.openFailures, stderr);
+    return end;
 }
 
 int runUpdate(const UpdateOptions& options) {
-    PortChoice choice = choosePort(options.link.port);
+    PortChoice choice = choosePort(options.link.singlePort());
     if (!choice.error.empty()) {
         std::fprintf(stderr, "tarvel-flash update: %s\n", choice.error.c_str());
         return ExitUsage;
@@ -129,11 +56,19 @@ int runUpdate(const UpdateOptions& options) {
     std::FILE* human = options.json ? stderr : stdout;
     ProgressPrinter printer(human, isTerminal(human));
 
+    const auto started = LogClock::now();
     RunEnd end = runChain(options, session, choice, link, printer, human);
     if (!link.writeTrace())
         std::fprintf(stderr, "cannot write the trace to %s\n", options.link.traceFile.c_str());
     std::fprintf(end.status == ExitSuccess ? human : stderr, "%s\n", end.message.c_str());
-    if (options.json) printJson(end, session, choice);
+    if (options.json) std::cout << runJson(end, session, choice).dump(2) << std::endl;
+    if (options.logFile && end.status != ExitUnusableImage)
+        appendToLog(
+            *options.logFile,
+            logRecord({options.link.singlePort().value_or(describePort(session.portName, choice)),
+                       PortResolver(choice.overrides).resolve(session.portName), options.file,
+                       sha256OfFile(options.file).value_or(""), started, LogClock::now()},
+                      session, end));
     return end.status;
 }
 }  // namespace
@@ -155,8 +90,13 @@ void addUpdateCommand(CLI::App& app, int& exitStatus) {
     cmd->add_flag("--ignore-model", options->ignoreModel,
                   "write main firmware even to a display whose model does not match");
     cmd->add_flag("--json", options->json, "print the result as JSON on standard output");
+    cmd->add_option("--log", options->logFile,
+                    "append one JSON line per display: which firmware it got, and how it ended");
+    addFleetOptions(*cmd, *options);
     cmd->footer(kExitStatusHelp);
-    cmd->callback([options, &exitStatus] { exitStatus = runUpdate(*options); });
+    cmd->callback([options, &exitStatus] {
+        exitStatus = isFleet(*options) ? runFleet(*options) : runUpdate(*options);
+    });
 }
 
 }  // namespace tarvel::cli

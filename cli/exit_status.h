@@ -12,11 +12,13 @@ enum ExitStatus : int {
     ExitUpdateFailed = 5,      // the display stopped answering or refused the update
     ExitOpenFileFailed = 6,    // the image file failed while the update read it
     ExitPortAccessDenied = 7,  // a port exists but this user may not open it
+    ExitSomeFailed = 8,        // several displays: at least one of them failed
 };
 
 inline constexpr const char* kExitStatusHelp =
     "Exit status: 0 success, 1 unusable image, 2 usage error, 3 no display found,\n"
     "4 incompatible display, 5 update failed, 6 image file failed during the update,\n"
-    "7 serial port access denied.";
+    "7 serial port access denied; with several displays 0 when every one succeeded,\n"
+    "8 when at least one failed (the summary and the JSON say which and why).";
 
 }  // namespace tarvel::cli

@@ -1,13 +1,16 @@
 #include "cli/link_options.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace tarvel::cli {
 
 void addLinkOptions(CLI::App& command, LinkOptions& options) {
-    command.add_option("--port", options.port,
-                       "COMn, a serial device path or tcp://HOST:PORT (default: search "
-                       "COM1..COM127)");
+    command
+        .add_option("--port", options.ports,
+                    "COMn, a serial device path or tcp://HOST:PORT (default: search "
+                    "COM1..COM127); once per display to update several")
+        ->allow_extra_args(false);
     command.add_flag("--vcom", options.vcom,
                      "the port is the display's Ethernet virtual COM port (longer timeouts)");
     command
@@ -44,12 +47,16 @@ void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,
     session.settings.baudIndex = static_cast<std::uint8_t>(options.baudIndex);
 }
 
+bool anyPermissionDenied(const std::vector<PortOpenFailure>& failures) {
+    return std::any_of(failures.begin(), failures.end(), [](const PortOpenFailure& f) {
+        return f.error == OpenError::PermissionDenied;
+    });
+}
+
 bool reportPortFailures(const std::vector<PortOpenFailure>& failures, std::FILE* out) {
-    bool permission = false;
-    for (const PortOpenFailure& f : failures) {
+    for (const PortOpenFailure& f : failures)
         std::fprintf(out, "cannot open %s: %s\n", f.portName.c_str(), f.reason.c_str());
-        permission = permission || f.error == OpenError::PermissionDenied;
-    }
+    const bool permission = anyPermissionDenied(failures);
 #ifndef _WIN32
     if (permission)
         std::fprintf(out,

@@ -18,11 +18,17 @@ namespace tarvel::cli {
 
 // The options discover and update share: where the display is and how to reach it.
 struct LinkOptions {
-    std::optional<std::string> port;
+    std::vector<std::string> ports;  // --port, given once per display
     bool vcom = false;
     int baudIndex = 0;
     double timeScale = 1.0;
     std::string traceFile;
+
+    // The one port asked for, if exactly one was.
+    std::optional<std::string> singlePort() const {
+        if (ports.empty()) return std::nullopt;
+        return ports.front();
+    }
 };
 
 void addLinkOptions(CLI::App& command, LinkOptions& options);
@@ -50,6 +56,7 @@ void applyLinkOptions(const LinkOptions& options, const PortChoice& choice, Upda
 // Prints why ports that exist could not be opened, with the way to get access when
 // permissions were the cause; returns true when they were.
 bool reportPortFailures(const std::vector<PortOpenFailure>& failures, std::FILE* out);
+bool anyPermissionDenied(const std::vector<PortOpenFailure>& failures);
 
 // "COM3" for "\\.\COM3", with the device behind it when it is not the plain name.
 std::string describePort(const std::string& portName, const PortChoice& choice);

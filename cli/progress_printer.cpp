@@ -21,7 +21,7 @@ bool isTerminal(std::FILE* stream) {
 
 void ProgressPrinter::onStatus(const std::string& text) {
     finishBar();
-    std::fprintf(out_, "%s\n", text.c_str());
+    std::fprintf(out_, "%s%s\n", prefix_.c_str(), text.c_str());
     std::fflush(out_);
 }
 
@@ -38,7 +38,7 @@ void ProgressPrinter::onProgress(int position, int maximum) {
         barShown_ = true;
     } else if (percent / 10 != lastTenth_) {
         lastTenth_ = percent / 10;
-        std::fprintf(out_, "progress %d%%\n", percent);
+        std::fprintf(out_, "%sprogress %d%%\n", prefix_.c_str(), percent);
     }
     std::fflush(out_);
 }

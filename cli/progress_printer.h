@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "link/observer.h"
 
@@ -10,7 +11,9 @@ namespace tarvel::cli {
 // lines (every tenth of the way) otherwise.
 class ProgressPrinter final : public EngineObserver {
   public:
-    ProgressPrinter(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+    // prefix starts every line: a port's name when several displays share the output.
+    ProgressPrinter(std::FILE* out, bool terminal, std::string prefix = {})
+        : out_(out), terminal_(terminal), prefix_(std::move(prefix)) {}
     ~ProgressPrinter() override { finishBar(); }
 
     void onStatus(const std::string& text) override;
@@ -21,6 +24,7 @@ class ProgressPrinter final : public EngineObserver {
   private:
     std::FILE* out_;
     bool terminal_;
+    std::string prefix_;
     bool barShown_ = false;
     int lastPercent_ = -1;
     int lastTenth_ = -1;

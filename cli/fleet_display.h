@@ -1,0 +1,78 @@
+#pragma once
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "cli/fleet_ports.h"
+#include "cli/progress_printer.h"
+#include "cli/update_log.h"
+#include "cli/update_run.h"
+
+namespace tarvel::cli {
+
+// One display's line in the live table and the summary.
+struct DisplayView {
+    std::string port;  // label: port and device
+    std::string model;
+    std::string phase;
+    int percent = -1;  // -1 before the first progress
+    double bytesPerSecond = 0;
+    std::optional<double> secondsLeft;
+    bool started = false;
+    bool finished = false;
+    bool succeeded = false;
+    double seconds = 0;  // so far, or the whole run once finished
+    std::string cause;   // why it failed
+};
+
+// One display's own engine instance: its session, port opener, clock and observer. The
+// run happens on a thread of its own; view() may be read from another at any time.
+class FleetDisplay final : public EngineObserver, public RunListener {
+  public:
+    FleetDisplay(const UpdateOptions& options, FleetPort port, const UpdateSession& checked,
+                 LinkOptions link, std::FILE* pipedOut);
+    ~FleetDisplay() override;
+
+    void run();
+    DisplayView view() const;
+
+    const FleetPort& port() const { return port_; }
+    const RunEnd& end() const { return end_; }  // once run() returned
+    const UpdateSession& session() const { return session_; }
+    LogClock::time_point startedAt() const { return startedAt_; }
+    LogClock::time_point endedAt() const { return endedAt_; }
+    bool traceWritten() const { return traceWritten_; }
+
+    void onStatus(const std::string& text) override;
+    void onProgress(int position, int maximum) override;
+    void discoveryEnded(const UpdateSession& session, bool found) override;
+    void updateEnded() override;
+
+  private:
+    class CountingOpener;
+
+    const UpdateOptions& options_;
+    FleetPort port_;
+    UpdateSession session_;
+    LinkOptions linkOptions_;
+    std::unique_ptr<RunLink> link_;
+    std::unique_ptr<CountingOpener> counting_;
+    std::unique_ptr<ProgressPrinter> piped_;  // plain lines prefixed with the port
+    std::atomic<std::uint64_t> bytesWritten_{0};
+
+    mutable std::mutex mutex_;  // guards what view() reads
+    DisplayView view_;
+    std::chrono::steady_clock::time_point runStart_{};
+    std::optional<std::chrono::steady_clock::time_point> updateStart_;
+    std::uint64_t updateStartBytes_ = 0;
+
+    RunEnd end_;
+    LogClock::time_point startedAt_{};
+    LogClock::time_point endedAt_{};
+    bool traceWritten_ = true;
+};
+
+}  // namespace tarvel::cli

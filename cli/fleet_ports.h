@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "cli/link_options.h"
+#include "cli/port_choice.h"
+
+namespace tarvel::cli {
+
+// One display's port as the user named it, and how the engine reaches it.
+struct FleetPort {
+    std::string text;
+    PortChoice choice;
+    std::string label;   // "COM5 (/dev/ttyS4)", or the device path / address itself
+    std::string device;  // what is opened
+};
+
+struct FleetPortList {
+    std::vector<FleetPort> ports;
+    std::string error;  // for people: a port that is none, an unreadable list
+};
+
+// The ports of --port (each time given) and of the --ports-file (one a line, # starts a
+// comment), in that order, without repeats.
+FleetPortList listedPorts(const std::vector<std::string>& ports, const std::string& portsFile);
+
+// Every COM port whose device is there to be probed, for --all.
+std::vector<FleetPort> everyPresentPort();
+
+// The file name of a port's trace in the --trace folder.
+std::string traceFileName(const std::string& portText);
+
+}  // namespace tarvel::cli

@@ -1,0 +1,273 @@
+// Several displays from one command: the list of ports, one engine instance per display
+// on its own thread (at most --jobs at once), the live table, JSON lines and log records.
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "cli/exit_status.h"
+#include "cli/fleet.h"
+#include "cli/fleet_display.h"
+#include "cli/fleet_table.h"
+#include "cli/identity_report.h"
+#include "link/sha256.h"
+
+namespace tarvel::cli {
+namespace {
+constexpr auto kRedrawPeriod = std::chrono::milliseconds(200);
+
+// Runs job(0..count-1), each on a thread of its own, at most `jobs` at a time (0: all).
+void runJobs(std::size_t count, std::size_t jobs, const std::function<void(std::size_t)>& job) {
+    std::atomic<std::size_t> next{0};
+    const std::size_t workers = std::min(count, jobs == 0 ? count : jobs);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < count; i = next++) job(i);
+        });
+    for (std::thread& t : threads) t.join();
+}
+
+// Tells the waiting main thread how many displays have ended.
+class EndCount {
+  public:
+    void add() {
+        std::lock_guard lock(mutex_);
+        ++ended_;
+        changed_.notify_all();
+    }
+    // Waits up to the period; true once all have ended.
+    bool waitForAll(std::size_t all, std::chrono::milliseconds period) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, period, [&] { return ended_ >= all; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t ended_ = 0;
+};
+
+struct FoundDisplay {
+    FleetPort port;
+    UpdateSession session;
+};
+
+// Probes every candidate port in parallel, each with its own session, link and clock.
+std::vector<FoundDisplay> portsWithADisplay(const std::vector<FleetPort>& candidates,
+                                            const LinkOptions& link) {
+    std::vector<std::optional<FoundDisplay>> results(candidates.size());
+    runJobs(candidates.size(), 0, [&](std::size_t i) {
+        UpdateSession session;
+        applyLinkOptions(link, candidates[i].choice, session);
+        LinkOptions own = link;
+        own.traceFile.clear();
+        RunLink runLink(own, candidates[i].choice);
+        EngineObserver quiet;
+        Discovery discovery(session, runLink.opener(), runLink.clock(), quiet);
+        if (discovery.run() == DiscoveryFound) results[i] = FoundDisplay{candidates[i], session};
+    });
+    std::vector<FoundDisplay> found;
+    for (auto& r : results)
+        if (r) found.push_back(std::move(*r));
+    return found;
+}
+
+FleetPortList fleetPortList(const LinkOptions& link, const std::string& portsFile, bool allPorts) {
+    if (!allPorts) return listedPorts(link.ports, portsFile);
+    FleetPortList list;
+    for (FoundDisplay& found : portsWithADisplay(everyPresentPort(), link))
+        list.ports.push_back(std::move(found.port));
+    return list;
+}
+
+LinkOptions linkFor(const LinkOptions& link, const FleetPort& port) {
+    LinkOptions own = link;
+    own.ports = {port.text};
+    if (!link.traceFile.empty())
+        own.traceFile = (std::filesystem::path(link.traceFile) / traceFileName(port.text)).string();
+    return own;
+}
+
+std::vector<DisplayView> viewsOf(const std::vector<std::unique_ptr<FleetDisplay>>& displays) {
+    std::vector<DisplayView> views;
+    for (const auto& d : displays) views.push_back(d->view());
+    return views;
+}
+
+nlohmann::json displayJson(const FleetDisplay& display) {
+    nlohmann::json j = runJson(display.end(), display.session(), display.port().choice);
+    j["port"] = display.port().text;
+    j["device"] = display.port().device;
+    j["durationSeconds"] =
+        std::chrono::round<std::chrono::milliseconds>(display.endedAt() - display.startedAt())
+            .count() /
+        1000.0;
+    return j;
+}
+
+nlohmann::json summaryJson(const std::vector<std::unique_ptr<FleetDisplay>>& displays, int status) {
+    nlohmann::json failed = nlohmann::json::array();
+    std::size_t succeeded = 0;
+    for (const auto& d : displays) {
+        if (d->end().status == ExitSuccess)
+            ++succeeded;
+        else
+            failed.push_back({{"port", d->port().text}, {"message", d->view().cause}});
+    }
+    return {{"summary", true},
+            {"displays", displays.size()},
+            {"succeeded", succeeded},
+            {"failed", failed},
+            {"exitStatus", status}};
+}
+
+// What happens when one display's run has ended: its JSON line, its log record, its
+// last plain line. Called from the display's own thread; the output is shared.
+class EndReporter {
+  public:
+    EndReporter(const UpdateOptions& options, std::FILE* piped) : options_(options), piped_(piped) {
+        if (options.logFile) imageSha256_ = sha256OfFile(options.file).value_or("");
+    }
+    void ended(const FleetDisplay& display) {
+        std::lock_guard lock(mutex_);
+        const RunEnd& end = display.end();
+        if (!display.traceWritten())
+            std::fprintf(stderr, "cannot write the trace of %s\n", display.port().text.c_str());
+        if (piped_)
+            std::fprintf(
+                piped_, "%s: %s\n", display.port().label.c_str(),
+                end.status == ExitSuccess ? end.message.c_str() : display.view().cause.c_str());
+        if (options_.json) std::cout << displayJson(display).dump() << std::endl;
+        if (options_.logFile)
+            appendToLog(*options_.logFile,
+                        logRecord({display.port().text, display.port().device, options_.file,
+                                   imageSha256_, display.startedAt(), display.endedAt()},
+                                  display.session(), end));
+    }
+
+  private:
+    const UpdateOptions& options_;
+    std::FILE* piped_;
+    std::string imageSha256_;
+    std::mutex mutex_;
+};
+}  // namespace
+
+void addFleetOptions(CLI::App& command, UpdateOptions& options) {
+    command.add_option("--ports-file", options.portsFile,
+                       "update the display on every port listed in this file (one a line, # "
+                       "starts a comment)");
+    command.add_flag("--all", options.allPorts,
+                     "update every display that discovery finds, on all ports at once");
+    command
+        .add_option("--jobs", options.jobs,
+                    "with several displays, update at most this many at once (default: all)")
+        ->check(CLI::PositiveNumber);
+}
+
+bool isFleet(const UpdateOptions& options) {
+    return options.link.ports.size() > 1 || options.portsFile || options.allPorts;
+}
+
+int runFleet(const UpdateOptions& options) {
+    std::FILE* human = options.json ? stderr : stdout;
+    if (options.allPorts && (!options.link.ports.empty() || options.portsFile)) {
+        std::fprintf(stderr, "tarvel-flash update: --all searches every port; name no ports\n");
+        return ExitUsage;
+    }
+    FleetPortList list;
+    if (!options.allPorts) {
+        list = listedPorts(options.link.ports, options.portsFile.value_or(""));
+        if (!list.error.empty()) {
+            std::fprintf(stderr, "tarvel-flash update: %s\n", list.error.c_str());
+            return ExitUsage;
+        }
+    }
+    UpdateSession checked;
+    if (std::string problem = prepareImage(options, checked, human); !problem.empty()) {
+        std::fprintf(stderr, "unusable image: %s\n", problem.c_str());
+        return ExitUnusableImage;
+    }
+    if (options.allPorts) {
+        std::fprintf(human, "Looking for displays on every port...\n");
+        list = fleetPortList(options.link, {}, true);
+        if (list.ports.empty()) {
+            std::fprintf(stderr, "No display found\n");
+            return ExitNoDisplay;
+        }
+    }
+    if (!options.link.traceFile.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.link.traceFile, error);
+    }
+
+    const bool terminal = isTerminal(human);
+    std::vector<std::unique_ptr<FleetDisplay>> displays;
+    for (const FleetPort& port : list.ports)
+        displays.push_back(std::make_unique<FleetDisplay>(
+            options, port, checked, linkFor(options.link, port), terminal ? nullptr : human));
+    EndReporter reporter(options, terminal ? nullptr : human);
+    EndCount ends;
+    std::thread runner([&] {
+        runJobs(displays.size(), static_cast<std::size_t>(options.jobs), [&](std::size_t i) {
+            displays[i]->run();
+            reporter.ended(*displays[i]);
+            ends.add();
+        });
+    });
+    LiveTable table(human);
+    while (!ends.waitForAll(displays.size(), kRedrawPeriod))
+        if (terminal) table.draw(viewsOf(displays));
+    runner.join();
+    if (terminal) table.draw(viewsOf(displays));
+
+    const bool allSucceeded = std::all_of(displays.begin(), displays.end(),
+                                          [](const auto& d) { return d->end().status == 0; });
+    const int status = allSucceeded ? ExitSuccess : ExitSomeFailed;
+    printSummary(human, viewsOf(displays));
+    if (options.json) std::cout << summaryJson(displays, status).dump() << std::endl;
+    return status;
+}
+
+int runDiscoverFleet(const LinkOptions& link, bool allPorts, bool json) {
+    std::FILE* human = json ? stderr : stdout;
+    std::vector<FleetPort> candidates;
+    if (allPorts) {
+        candidates = everyPresentPort();
+    } else {
+        FleetPortList list = listedPorts(link.ports, {});
+        if (!list.error.empty()) {
+            std::fprintf(stderr, "tarvel-flash discover: %s\n", list.error.c_str());
+            return ExitUsage;
+        }
+        candidates = std::move(list.ports);
+    }
+    std::fprintf(human, "Looking for displays on %zu ports...\n", candidates.size());
+    const std::vector<FoundDisplay> found = portsWithADisplay(candidates, link);
+    nlohmann::json displays = nlohmann::json::array();
+    for (const FoundDisplay& d : found) {
+        const bool named = d.session.identityState == 1;
+        const std::string state = named ? "switched on" : "no model reported (in its loader?)";
+        std::fprintf(human, "%s  %s  %s  %s\n", d.port.label.c_str(),
+                     named ? d.session.displayModelId.c_str() : "-",
+                     d.session.powerCommandStyle == PowStyle ? "POW" : "PON", state.c_str());
+        nlohmann::json j = identityJson(d.session, d.port.choice);
+        j["port"] = d.port.text;
+        j["device"] = d.port.device;
+        j["state"] = state;
+        displays.push_back(j);
+    }
+    std::fprintf(human, "%zu displays found\n", found.size());
+    const int status = found.empty() ? ExitNoDisplay : ExitSuccess;
+    if (json)
+        std::cout << nlohmann::json{{"displays", displays},
+                                    {"found", found.size()},
+                                    {"exitStatus", status}}
+                         .dump(2)
+                  << std::endl;
+    return status;
+}
+
+}  // namespace tarvel::cli

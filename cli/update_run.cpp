@@ -1,0 +1,95 @@
+#include "cli/update_run.h"
+
+#include <filesystem>
+
+#include "cli/edid_stamp_options.h"
+#include "cli/exit_status.h"
+#include "cli/identity_report.h"
+#include "image/load_image.h"
+#include "link/compatibility.h"
+#include "link/image_precheck.h"
+#include "link/power_on.h"
+#include "link/update_worker.h"
+
+namespace tarvel::cli {
+namespace {
+// The results page sends the power-on frames one second after it appears.
+constexpr Millis kPowerOnDelay{1000};
+
+int exitStatusFor(UpdateResult result) {
+    const ResultInfo& info = lookupResult(result);
+    if (info.outcome == ResultOutcome::Success) return ExitSuccess;
+    if (info.outcome == ResultOutcome::NoDisplay) return ExitNoDisplay;
+    return result == ResultOpenFileFailed ? ExitOpenFileFailed : ExitUpdateFailed;
+}
+}  // namespace
+
+std::string prepareImage(const UpdateOptions& options, UpdateSession& session, std::FILE* human) {
+    const std::filesystem::path path(options.file);
+    std::string folder = path.parent_path().string();
+    if (!folder.empty()) folder += '/';
+    session.settings.imageFolder = folder;
+    session.settings.imageFileName = path.filename().string();
+    LoadOutcome load = loadImage(folder, session.settings.imageFileName, session.image);
+    if (!load.ok) return options.file + ": " + load.error;
+    if (PrecheckOutcome check = precheckImage(session); !check.ok()) return check.reason;
+
+    EdidStamp stamp = edidStampForToday();
+    session.edidYearIndex = static_cast<std::uint8_t>(options.yearIndex.value_or(stamp.yearIndex));
+    session.edidWeek = static_cast<std::uint8_t>(options.week.value_or(stamp.week));
+    session.edidSerialText =
+        options.serial.value_or(load.hasSerialSuggestion ? load.serialSuggestion : "");
+    std::fprintf(human, "%s\n", load.description.c_str());
+    return {};
+}
+
+RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, PortOpener& opener,
+                     Clock& clock, EngineObserver& observer, RunListener& listener) {
+    Discovery discovery(session, opener, clock, observer);
+    const bool found = discovery.run() == DiscoveryFound;
+    listener.discoveryEnded(session, found);
+    if (!found) {
+        const bool denied = anyPermissionDenied(discovery.openFailures());
+        return {denied ? ExitPortAccessDenied : ExitNoDisplay, "No display found", std::nullopt,
+                discovery.openFailures()};
+    }
+    if (!IsDisplayCompatible(session.image.kind, session.image.modelName, session.identityState,
+                             session.displayModelId) &&
+        !options.ignoreModel)
+        return {ExitIncompatible,
+                "the display (" + session.displayModelId + ") is not compatible with this " +
+                    "firmware update, which is for (" + session.image.modelName +
+                    ") only; --ignore-model writes it anyway",
+                std::nullopt,
+                {}};
+
+    const UpdateResult result = RunUpdate(session, opener, clock, observer);
+    listener.updateEnded();
+    const ResultInfo& info = lookupResult(result);
+    if (info.outcome == ResultOutcome::Success) {
+        clock.sleep(kPowerOnDelay);
+        SendPowerOn(session, opener, clock);
+    }
+    return {exitStatusFor(result), std::string(info.statusText), result, {}};
+}
+
+nlohmann::json runJson(const RunEnd& end, const UpdateSession& session, const PortChoice& choice) {
+    nlohmann::json j;
+    j["exitStatus"] = end.status;
+    j["message"] = end.message;
+    if (end.result) {
+        const ResultInfo& info = lookupResult(*end.result);
+        j["result"] = *end.result;
+        j["resultName"] = info.name;
+        j["success"] = info.outcome == ResultOutcome::Success;
+    } else {
+        j["success"] = false;
+    }
+    if (session.identityState != 2) j["display"] = identityJson(session, choice);
+    j["image"] = {{"kind", session.image.kind},
+                  {"model", session.image.modelName},
+                  {"version", session.image.version}};
+    return j;
+}
+
+}  // namespace tarvel::cli

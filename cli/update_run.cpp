@@ -13,8 +13,6 @@
 
 namespace tarvel::cli {
 namespace {
-// The results page sends the power-on frames one second after it appears.
-constexpr Millis kPowerOnDelay{1000};
 
 int exitStatusFor(UpdateResult result) {
     const ResultInfo& info = lookupResult(result);
@@ -67,6 +65,8 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, PortO
     listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
     if (info.outcome == ResultOutcome::Success) {
+        // Spaced as the wizard spaces them: its result text, then its results page's wait.
+        clock.sleep(kResultShownFor);
         clock.sleep(kPowerOnDelay);
         SendPowerOn(session, opener, clock);
     }

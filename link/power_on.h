@@ -11,6 +11,16 @@ namespace tarvel {
 // sends nothing) when the port does not open.
 bool SendPowerOn(const UpdateSession& session, PortOpener& opener, Clock& clock);
 
+// What the display sees between the end of a successful update and the power-on frames.
+// The wizard spaces them with its pages' timers, tarvel-flash with its clock; both take
+// the times from here, so that a display restarting after its update gets the same two
+// seconds from either program.
+
+// The result's text stays on the updating page this long before the page changes.
+inline constexpr Millis kResultShownFor{1000};
+// The results page switches the display on this long after it appears.
+inline constexpr Millis kPowerOnDelay{1000};
+// Between the "POW" and the "PON" frame.
 inline constexpr Millis kPowerOnFramePause{500};
 
 }  // namespace tarvel

@@ -22,7 +22,4 @@ inline SystemPortOpener makePortOpener(const AppConfig& config) {
     return SystemPortOpener(PortResolver(config.portMap));
 }
 
-// A protocol time as a Qt timer interval under the clock, at least 1 ms.
-int timerIntervalMs(const Clock& clock, Millis duration);
-
 }  // namespace tarvel::pages

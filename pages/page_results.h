@@ -1,6 +1,6 @@
 #pragma once
-#include <QTimer>
-
+#include "link/clock.h"
+#include "pages/display_wait.h"
 #include "wizard/wizard_page.h"
 
 namespace tarvel {
@@ -16,8 +16,8 @@ class CPAGE6 : public WizardPage {
   private:
     void powerOnOnce();
 
-    QTimer powerOnTimer_;
-    bool powerOnRunning_ = false;
+    SystemClock clock_;
+    pages::DisplayWait powerOnWait_;
 };
 
 }  // namespace tarvel

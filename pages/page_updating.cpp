@@ -3,6 +3,7 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "link/power_on.h"
 #include "link/update_worker.h"
 #include "pages/engine_setup.h"
 #include "pages/page_texts.h"
@@ -16,8 +17,6 @@ constexpr int kDisplayLine = 1067;
 constexpr int kStatusLine = 1066;
 constexpr int kProgressBar = 1068;
 constexpr int kProgressMaximum = 100;
-// The result's text stays visible this long before the page changes.
-constexpr Millis kResultShownFor{1000};
 
 bool startOnNewThread(pages::EngineThread& thread, std::function<void()> work) {
     return thread.start(std::move(work));
@@ -30,7 +29,8 @@ CPAGE5::CPAGE5(WizardContext& context, QWidget* frame, WorkerStarter starter)
     : WizardPage(context, kUpdatingPageId, frame),
       starter_(std::move(starter)),
       clock_(pages::makePageClock()),
-      opener_(pages::makePortOpener(context.config)) {
+      opener_(pages::makePortOpener(context.config)),
+      resultShown_(clock_) {
     if (QWidget* status = control(kStatusLine)) status->setAccessibleName("Status");
     if (QWidget* bar = control(kProgressBar)) bar->setAccessibleName("Update progress");
     connect(
@@ -40,7 +40,6 @@ CPAGE5::CPAGE5(WizardContext& context, QWidget* frame, WorkerStarter starter)
         &observer_, &pages::QueuedObserver::progress, this,
         [this](int position, int maximum) { showProgress(position, maximum); },
         Qt::QueuedConnection);
-    commandTimer_.setSingleShot(true);
 }
 
 CPAGE5::~CPAGE5() {
@@ -72,9 +71,7 @@ void CPAGE5::handleResult(UpdateResult result) {
     worker_.join();  // it has posted its result and touches nothing more
     showStatus(QString::fromStdString(std::string(info.statusText)));
     const auto command = static_cast<PageCommand>(pageCommandFor(info.outcome));
-    commandTimer_.disconnect();
-    connect(&commandTimer_, &QTimer::timeout, this, [this, command] { postCommand(command); });
-    commandTimer_.start(pages::timerIntervalMs(clock_, kResultShownFor));
+    resultShown_.start(kResultShownFor, [this, command] { postCommand(command); });
 }
 
 void CPAGE5::showStatus(const QString& text) {

@@ -1,10 +1,10 @@
 #pragma once
-#include <QTimer>
 #include <functional>
 
 #include "link/clock.h"
 #include "link/result_codes.h"
 #include "link/system_port_opener.h"
+#include "pages/display_wait.h"
 #include "pages/engine_thread.h"
 #include "pages/queued_observer.h"
 #include "wizard/wizard_page.h"
@@ -45,7 +45,7 @@ class CPAGE5 : public WizardPage {
     SystemClock clock_;
     SystemPortOpener opener_;
     pages::QueuedObserver observer_;
-    QTimer commandTimer_;
+    pages::DisplayWait resultShown_;
     // Last: destroyed first, so the worker ends before what it uses goes.
     pages::EngineThread worker_;
 };

@@ -1,8 +1,11 @@
 // tarvel-flash discover and update as processes against the simulated display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
+#include "tests/image/image_fixtures.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_process.h"
 
@@ -88,6 +91,73 @@ TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
     EXPECT_EQ(found["model"], "XY-100");
     EXPECT_EQ(found["port"], sim->portPath());
 }
+
+// After a successful update the display gets the power-on frames with the wizard's
+// spacing, whichever sequence ran: a second of result text and a second of results page
+// after the update's last frame (for the MCU board after its flash write too), then half a
+// second between "POW" and "PON". Measured on the display's side of the line; the bounds
+// are the compressed times themselves, since no wait may end early.
+struct SpacingCase {
+    const char* name;
+    std::string file;
+    std::string lastFrame;    // the update's last frame from the host
+    double waitsAfterLastMs;  // what the display makes the host wait for after it
+};
+
+class PowerOnSpacing : public ToolAgainstDisplay,
+                       public ::testing::WithParamInterface<SpacingCase> {};
+
+TEST_P(PowerOnSpacing, FramesComeAsTheWizardSpacesThem) {
+    const SpacingCase& c = GetParam();
+    const auto mcu = dir.write("mcu.hex", mcuHex(0x05));
+    const std::string file = c.file.empty() ? mcu.string() : c.file;
+    // Over TCP the display hears a host's first frame at once; on a pseudo-terminal it looks
+    // for a newly opened port only every few milliseconds.
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{
+        "--tcp", "0", "--model", "TVL-5500", "--any-speed", "--time-scale", kScale});
+    ASSERT_TRUE(sim->started()) << sim->startError();
+    ToolRun run = update(file);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    sim->stop();
+
+    // The update's last frame from the host, then the host's bytes after it, each with the
+    // time the display heard it: a display still in its loader after an EDID update reads
+    // the power-on frames as broken loader frames, cut elsewhere.
+    const auto line = sim->transcript();
+    std::size_t last = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i]["dir"] == "rx" && line[i]["frame"] == c.lastFrame) last = i;
+    ASSERT_LT(last, line.size());
+    std::vector<std::pair<std::uint8_t, double>> after;
+    for (std::size_t i = last + 1; i < line.size(); ++i) {
+        if (line[i]["dir"] != "rx") continue;
+        std::istringstream hex(line[i]["hex"].get<std::string>());
+        for (unsigned byte = 0; hex >> std::hex >> byte;)
+            after.emplace_back(static_cast<std::uint8_t>(byte), line[i]["t"].get<double>());
+    }
+    const std::vector<std::uint8_t> powOn{0x07, 0x01, 0x02, 0x50, 0x4F, 0x57, 0x01, 0x08,
+                                          0x07, 0x01, 0x01, 0x50, 0x4F, 0x4E, 0x08};
+    ASSERT_EQ(after.size(), powOn.size()) << "only the two power-on frames follow";
+    for (std::size_t i = 0; i < powOn.size(); ++i) ASSERT_EQ(after[i].first, powOn[i]) << i;
+
+    const double scale = std::stod(kScale);
+    const double toPow = after.front().second - line[last]["t"].get<double>();
+    const double toPon = after[8].second - after.front().second;
+    std::printf("%s: last frame to POW %.3f ms (%.1f ms uncompressed), POW to PON %.3f ms\n",
+                c.name, toPow, toPow / scale, toPon);
+    EXPECT_GE(toPow, (c.waitsAfterLastMs + 2000) * scale);
+    EXPECT_GE(toPon, 500 * scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PowerOnSpacing,
+    ::testing::Values(SpacingCase{"MainFirmware", kMainSample, "restart", 0},
+                      SpacingCase{"SubMicro", kSamples + "TQR_V012.hex", "finish-sub-micro", 0},
+                      // The display acknowledges the flash write once it has written (1000
+                      // ms), and the host reads the answer's tail 500 ms after its start.
+                      SpacingCase{"McuBoard", "", "write-flash", 1500},
+                      SpacingCase{"Edid", kSamples + "TVL5500_VGA.ddc", "vga-edid-block", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ExitCase {
     const char* name;

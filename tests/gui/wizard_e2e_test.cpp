@@ -19,6 +19,7 @@
 #include <set>
 #include <vector>
 
+#include "link/power_on.h"
 #include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "wizard/page_transitions.h"
@@ -205,8 +206,10 @@ class WizardEndToEndTest : public QObject {
 
     void mainFirmwareReachesTheResultsAndSwitchesTheDisplayOn() {
         // At any speed the display decodes the power-on frames one by one, whatever rate
-        // they come at, so that the transcript times each.
-        Simulator display({"--model", "TVL-5500", "--any-speed"});
+        // they come at, so that the transcript times each. Over TCP it hears a host's first
+        // frame at once; on a pseudo-terminal it looks for a newly opened port only every
+        // few milliseconds, which would blur the times measured here.
+        Simulator display({"--tcp", "0", "--model", "TVL-5500", "--any-speed"});
         QVERIFY2(!display.portPath().isEmpty(), "the simulator did not start");
         Wizard w(display, "TVL5500_V105.hex");
         w.throughDiscovery();
@@ -228,10 +231,15 @@ class WizardEndToEndTest : public QObject {
         QVERIFY(pon);
         QVERIFY(!firstFromHost(line, kPowSet1, *pow + 1));
         QVERIFY(!firstFromHost(line, kPon, *pon + 1));
-        // A second for the result's text, a second on the results page; then 500 ms between
-        // the two frames (all compressed; the bounds allow for a busy machine's scheduling).
-        QVERIFY(line[*pow].timeMs - line[*reset].timeMs >= 2000 * kTimeScale * 0.6);
-        QVERIFY(line[*pon].timeMs - line[*pow].timeMs >= 500 * kTimeScale * 0.5);
+        // A second for the result's text, a second on the results page, then 500 ms between
+        // the two frames, compressed alike on both sides of the line: the page timers never
+        // end early, so the compressed times themselves are the bounds.
+        const double toPow = line[*pow].timeMs - line[*reset].timeMs;
+        const double toPon = line[*pon].timeMs - line[*pow].timeMs;
+        qInfo("restart to POW %.3f ms (%.1f uncompressed), POW to PON %.3f ms", toPow,
+              toPow / kTimeScale, toPon);
+        QVERIFY(toPow >= double((kResultShownFor + kPowerOnDelay).count()) * kTimeScale);
+        QVERIFY(toPon >= double(kPowerOnFramePause.count()) * kTimeScale);
     }
 
     void edidIsStampedWithTheChosenDate() {

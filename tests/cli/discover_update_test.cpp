@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
+#include "link/power_on.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_process.h"
@@ -104,49 +106,64 @@ struct SpacingCase {
     double waitsAfterLastMs;  // what the display makes the host wait for after it
 };
 
+// What the host sent after its last frame of the given name, byte by byte, each with the
+// time the display heard it: a display still in its loader after an EDID update reads the
+// power-on frames as broken loader frames, cut elsewhere.
+struct HostBytesAfter {
+    double lastFrameMs = -1;  // -1: no such frame
+    std::vector<std::pair<std::uint8_t, double>> bytes;
+};
+
+HostBytesAfter hostBytesAfter(const std::vector<nlohmann::json>& line, const std::string& name) {
+    HostBytesAfter after;
+    for (const nlohmann::json& entry : line) {
+        if (entry["dir"] != "rx") continue;
+        if (entry["frame"] == name) {
+            after = {entry["t"].get<double>(), {}};
+            continue;
+        }
+        std::istringstream hex(entry["hex"].get<std::string>());
+        for (unsigned byte = 0; hex >> std::hex >> byte;)
+            after.bytes.emplace_back(static_cast<std::uint8_t>(byte), entry["t"].get<double>());
+    }
+    return after;
+}
+
 class PowerOnSpacing : public ToolAgainstDisplay,
                        public ::testing::WithParamInterface<SpacingCase> {};
 
 TEST_P(PowerOnSpacing, FramesComeAsTheWizardSpacesThem) {
     const SpacingCase& c = GetParam();
     const auto mcu = dir.write("mcu.hex", mcuHex(0x05));
-    const std::string file = c.file.empty() ? mcu.string() : c.file;
     // Over TCP the display hears a host's first frame at once; on a pseudo-terminal it looks
     // for a newly opened port only every few milliseconds.
     sim = std::make_unique<SimProcess>(std::vector<std::string>{
         "--tcp", "0", "--model", "TVL-5500", "--any-speed", "--time-scale", kScale});
     ASSERT_TRUE(sim->started()) << sim->startError();
-    ToolRun run = update(file);
+    ToolRun run = update(c.file.empty() ? mcu.string() : c.file);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    sim->stop();
 
-    // The update's last frame from the host, then the host's bytes after it, each with the
-    // time the display heard it: a display still in its loader after an EDID update reads
-    // the power-on frames as broken loader frames, cut elsewhere.
-    const auto line = sim->transcript();
-    std::size_t last = line.size();
-    for (std::size_t i = 0; i < line.size(); ++i)
-        if (line[i]["dir"] == "rx" && line[i]["frame"] == c.lastFrame) last = i;
-    ASSERT_LT(last, line.size());
-    std::vector<std::pair<std::uint8_t, double>> after;
-    for (std::size_t i = last + 1; i < line.size(); ++i) {
-        if (line[i]["dir"] != "rx") continue;
-        std::istringstream hex(line[i]["hex"].get<std::string>());
-        for (unsigned byte = 0; hex >> std::hex >> byte;)
-            after.emplace_back(static_cast<std::uint8_t>(byte), line[i]["t"].get<double>());
+    const std::vector<std::uint8_t> powerOn{0x07, 0x01, 0x02, 0x50, 0x4F, 0x57, 0x01, 0x08,
+                                            0x07, 0x01, 0x01, 0x50, 0x4F, 0x4E, 0x08};
+    // On a busy machine the display may still be reading what the tool wrote last.
+    HostBytesAfter after;
+    for (int tries = 0; tries < 500 && after.bytes.size() < powerOn.size(); ++tries) {
+        if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        after = hostBytesAfter(sim->transcript(), c.lastFrame);
     }
-    const std::vector<std::uint8_t> powOn{0x07, 0x01, 0x02, 0x50, 0x4F, 0x57, 0x01, 0x08,
-                                          0x07, 0x01, 0x01, 0x50, 0x4F, 0x4E, 0x08};
-    ASSERT_EQ(after.size(), powOn.size()) << "only the two power-on frames follow";
-    for (std::size_t i = 0; i < powOn.size(); ++i) ASSERT_EQ(after[i].first, powOn[i]) << i;
+    sim->stop();
+    ASSERT_GE(after.lastFrameMs, 0.0);
+    ASSERT_EQ(after.bytes.size(), powerOn.size()) << "only the two power-on frames follow";
+    for (std::size_t i = 0; i < powerOn.size(); ++i) ASSERT_EQ(after.bytes[i].first, powerOn[i]);
 
     const double scale = std::stod(kScale);
-    const double toPow = after.front().second - line[last]["t"].get<double>();
-    const double toPon = after[8].second - after.front().second;
+    const double toPow = after.bytes.front().second - after.lastFrameMs;
+    const double toPon = after.bytes[8].second - after.bytes.front().second;
     std::printf("%s: last frame to POW %.3f ms (%.1f ms uncompressed), POW to PON %.3f ms\n",
                 c.name, toPow, toPow / scale, toPon);
-    EXPECT_GE(toPow, (c.waitsAfterLastMs + 2000) * scale);
-    EXPECT_GE(toPon, 500 * scale);
+    const auto wizardSpacing = double((kResultShownFor + kPowerOnDelay).count());
+    EXPECT_GE(toPow, (c.waitsAfterLastMs + wizardSpacing) * scale);
+    EXPECT_GE(toPon, double(kPowerOnFramePause.count()) * scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(

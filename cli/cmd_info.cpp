@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "image/firmware_image.h"
+#include "image/hex_text.h"
 #include "image/kind_name.h"
 #include "image/load_image.h"
 
@@ -27,6 +28,22 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
     return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
+// The serial text of an EDID is single-byte text, one character per byte, as the wizard's
+// SN box shows it: bytes above 0x7F are the Latin-1 characters of their value.
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xC0 | byte >> 6);
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
 nlohmann::json jsonOf(const FirmwareImage& image, const LoadOutcome& outcome) {
     nlohmann::json j;
     j["ok"] = outcome.ok;
@@ -37,7 +54,11 @@ nlohmann::json jsonOf(const FirmwareImage& image, const LoadOutcome& outcome) {
     j["releaseDate"] = outcome.ok ? image.releaseDate : "";
     j["fileName"] = image.fileName;
     j["description"] = outcome.ok ? outcome.description : kLoadFailedText;
-    j["serialSuggestion"] = outcome.serialSuggestion;
+    j["serialSuggestion"] = latin1ToUtf8(outcome.serialSuggestion);
+    // The exact bytes, for whoever writes them elsewhere.
+    j["serialSuggestionHex"] =
+        hexText(std::span(reinterpret_cast<const std::uint8_t*>(outcome.serialSuggestion.data()),
+                          outcome.serialSuggestion.size()));
     j["error"] = outcome.error;
     return j;
 }
@@ -49,12 +70,13 @@ void printText(const FirmwareImage& image, const LoadOutcome& outcome) {
     std::printf("Release date: %s\n", image.releaseDate.c_str());
     std::printf("File name: %s\n", image.fileName.c_str());
     if (outcome.hasSerialSuggestion)
-        std::printf("Suggested serial: %s\n", outcome.serialSuggestion.c_str());
+        std::printf("Suggested serial: %s\n", latin1ToUtf8(outcome.serialSuggestion).c_str());
     std::printf("Description:\n%s\n", outcome.description.c_str());
 }
 
 void printJson(const FirmwareImage& image, const LoadOutcome& outcome) {
-    // The serial text is raw EDID bytes: replace what is not UTF-8 rather than throw.
+    // Model and file names are bytes as found, which need not be UTF-8: replace what is
+    // not, rather than throw.
     auto text =
         jsonOf(image, outcome).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     std::printf("%s\n", text.c_str());

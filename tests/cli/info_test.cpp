@@ -1,12 +1,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "image/hex_text.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/tool_process.h"
 
@@ -54,20 +56,28 @@ TEST(InfoCommand, JsonNamesEveryKind) {
         EXPECT_EQ(j["version"], c.version) << c.fileName;
         EXPECT_EQ(j["fileName"], c.fileName) << c.fileName;
         EXPECT_EQ(j["serialSuggestion"], c.serial) << c.fileName;
+        EXPECT_EQ(j["serialSuggestionHex"],
+                  hexText(std::span(reinterpret_cast<const std::uint8_t*>(c.serial),
+                                    std::strlen(c.serial))))
+            << c.fileName;
         EXPECT_EQ(j["error"], "") << c.fileName;
         EXPECT_FALSE(j["releaseDate"].get<std::string>().empty()) << c.fileName;
         EXPECT_NE(j["description"].get<std::string>().find(c.fileName), std::string::npos);
     }
 }
 
-// The suggested serial is the EDID's bytes as they are, which need not be UTF-8.
-TEST(InfoCommand, JsonStaysValidForBytesThatAreNotUtf8) {
+// The suggested serial is the EDID's bytes as they are, which need not be UTF-8: the text
+// reads them one character per byte (Latin-1), and the hex gives the bytes themselves.
+TEST(InfoCommand, SerialBytesAboveAsciiAreKeptExactly) {
     TempDir dir;
     auto path = dir.write("odd.ddc", edidDump(false, "M", "S\xC1\xFF"));
     ToolRun r = runTool(dir, {"info", path.string(), "--json"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["serialSuggestion"].get<std::string>().substr(0, 1), "S");
+    EXPECT_EQ(j["serialSuggestion"], "S\u00C1\u00FF\n         ");
+    EXPECT_EQ(j["serialSuggestionHex"], "53C1FF0A202020202020202020");
+    ToolRun text = runTool(dir, {"info", path.string()});
+    EXPECT_NE(text.out.find("Suggested serial: S\u00C1\u00FF\n"), std::string::npos) << text.out;
 }
 
 TEST(InfoCommand, TextOutputShowsTheDescription) {

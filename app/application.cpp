@@ -1,6 +1,5 @@
 #include "app/application.h"
 
-#include <QDate>
 #include <QSettings>
 
 #include "app/settings_store.h"
@@ -19,7 +18,7 @@ void CKestrelApp::run(const std::function<void(CKestrelApp&)>& runWizard,
     loadedSettings_ = session_.settings;
     config_ = readAppConfig(*store);
 
-    const EdidDate edidDate = defaultEdidDate(today);
+    const EdidStamp edidDate = defaultEdidDate(today);
     session_.edidYearIndex = edidDate.yearIndex;
     session_.edidWeek = edidDate.week;
 
@@ -29,9 +28,7 @@ void CKestrelApp::run(const std::function<void(CKestrelApp&)>& runWizard,
 }
 
 void CKestrelApp::run(const std::function<void(CKestrelApp&)>& runWizard) {
-    const QDate today = QDate::currentDate();
-    run(runWizard, CalendarDate{today.year(), static_cast<unsigned>(today.month()),
-                                static_cast<unsigned>(today.day())});
+    run(runWizard, localToday());
 }
 
 }  // namespace tarvel

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/app_config.h"
-#include "app/edid_default_date.h"
+#include "link/edid_programming.h"
 #include "link/update_session.h"
 
 class QSettings;

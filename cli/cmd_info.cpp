@@ -1,11 +1,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/image_options.h"
 #include "image/firmware_image.h"
 #include "image/hex_text.h"
 #include "image/kind_name.h"
@@ -16,17 +17,6 @@ namespace {
 
 // The text page 1 shows when a file cannot be used.
 constexpr const char* kLoadFailedText = "File not found or Firmware Hex file format error!";
-
-// The folder part of a path, with its trailing separator, and the name after it.
-std::pair<std::string, std::string> splitPath(const std::string& path) {
-#if defined(_WIN32)
-    std::size_t cut = path.find_last_of("/\\:");
-#else
-    std::size_t cut = path.find_last_of('/');
-#endif
-    if (cut == std::string::npos) return {"", path};
-    return {path.substr(0, cut + 1), path.substr(cut + 1)};
-}
 
 // The serial text of an EDID is single-byte text, one character per byte, as the wizard's
 // SN box shows it: bytes above 0x7F are the Latin-1 characters of their value.
@@ -83,7 +73,7 @@ void printJson(const FirmwareImage& image, const LoadOutcome& outcome) {
 }
 
 int runInfo(const std::string& file, bool asJson) {
-    auto [folder, name] = splitPath(file);
+    auto [folder, name] = splitImagePath(file);
     FirmwareImage image;
     LoadOutcome outcome = loadImage(folder, name, image);
     if (asJson)

@@ -1,68 +1,182 @@
+// tarvel-flash plan: what an update would send for an image, without opening a port. The
+// frames come from the engine's own downloads, the ones update sends.
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "cli/plan.h"
-#include "image/firmware_image.h"
+#include "cli/image_options.h"
+#include "image/hex_text.h"
 #include "image/kind_name.h"
-#include "image/load_image.h"
+#include "link/update_downloads.h"
 
 namespace tarvel::cli {
 namespace {
 
+using nlohmann::json;
+
 struct PlanOptions {
-    std::string file;
+    ImageOptions image;
     bool asJson = false;
     std::string framesPath;
-    std::optional<unsigned> yearIndex;
-    std::optional<unsigned> week;
-    std::optional<std::string> serial;
 };
 
-// The loader reads the folder followed by the name, as the settings keep them.
-std::pair<std::string, std::string> folderAndName(const std::string& file) {
-    std::filesystem::path path(file);
-    if (!path.has_parent_path()) return {"", file};
-    return {
-        path.parent_path().string() + static_cast<char>(std::filesystem::path::preferred_separator),
-        path.filename().string()};
+// ---- The report, from the downloads.
+
+unsigned be16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return unsigned{bytes[at]} << 8 | bytes[at + 1];
+}
+unsigned le16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return unsigned{bytes[at]} | unsigned{bytes[at + 1]} << 8;
 }
 
-std::tm localToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm today{};
-#if defined(_WIN32)
-    localtime_s(&today, &now);
-#else
-    localtime_r(&now, &today);
-#endif
-    return today;
+const char* outcomeName(BlockOutcome outcome) {
+    switch (outcome) {
+        case BlockNothingToSend:
+            return "nothing to send, reading failed";
+        case BlockReadyMoreFollows:
+            return "block ready, more follows";
+        case BlockEndNothingPending:
+            return "end record, nothing pending";
+        case BlockLastReady:
+            return "last block ready";
+    }
+    return "unknown";
 }
 
-// What page 1 would hand the update when the user changes nothing: today's date and the
-// serial found in the dump.
-EdidStamp stampFor(const PlanOptions& o, const LoadOutcome& loaded) {
-    EdidStamp stamp = defaultEdidDate(localToday());
-    if (o.yearIndex) stamp.yearIndex = static_cast<std::uint8_t>(*o.yearIndex);
-    if (o.week) stamp.week = static_cast<std::uint8_t>(*o.week);
-    stamp.serial = o.serial ? *o.serial : loaded.serialSuggestion;
-    return stamp;
+// Address, length and CRC are carried high byte first; the CRC's upper half is always zero.
+json firmwareReport(const UpdateDownloads& d) {
+    auto blocks = json::array();
+    for (const FirmwareBlockCall& call : d.blockCalls) {
+        if (call.frameLength == 0) continue;
+        auto frame = d.frameOf(call);
+        const std::size_t length = call.frameLength - kBlockFrameOverhead;
+        blocks.push_back({{"upper", be16(frame, 3)},
+                          {"lower", be16(frame, 5)},
+                          {"length", length},
+                          {"crc", be16(frame, 11 + length + 2)}});
+    }
+    return {{"blocks", blocks},
+            {"lastOutcome", d.lastOutcome},
+            {"lastOutcomeName", outcomeName(d.lastOutcome)}};
 }
 
-Plan planFor(std::uint8_t kind, ByteReader& file, const EdidStamp& stamp) {
-    if (isMainFirmware(kind)) return planMainFirmware(file);
-    if (isSubMicroFamily(kind)) return planSubMicro(file, kind);
-    if (isEdid(kind)) return planEdid(file, kind, stamp);
-    Plan plan;
-    plan.error = "no update sequence for this kind of image";
-    return plan;
+// Block downloads carry their offset low byte first.
+json blockDownloadReport(const UpdateDownloads& d) {
+    json r{{"size", d.imageSize}};
+    auto downloads = json::array();
+    for (const Bytes& frame : d.blockDownloads)
+        downloads.push_back({{"subCommand", frame[2]}, {"offset", le16(frame, 3)}});
+    r["blockDownloads"] = downloads;
+    if (!d.writeFlash.empty())
+        r["writeFlash"] = {{"subCommand", d.writeFlash[2]},
+                           {"count", le16(d.writeFlash, 3)},
+                           {"sum", le16(d.writeFlash, 5)}};
+    return r;
 }
+
+json planReport(const PlanOptions& o, const UpdateSession& session, const DownloadsOutcome& built) {
+    const UpdateDownloads& d = built.downloads;
+    json r{{"file", o.image.file},
+           {"kind", session.image.kind},
+           {"kindName", kindName(session.image.kind)}};
+    if (isMainFirmware(d.kind)) r.update(firmwareReport(d));
+    if (built.ok() && !isMainFirmware(d.kind)) r.update(blockDownloadReport(d));
+    if (built.ok() && isEdid(d.kind)) {
+        r["yearIndex"] = session.edidYearIndex;
+        r["week"] = session.edidWeek;
+        r["serial"] = session.edidSerialText;
+        r["stampedEdid"] = hexText(d.stampedEdid);
+    }
+    if (built.ok()) r["frameBytes"] = d.dataPhase().size();
+    if (!built.ok()) r["error"] = built.reason;
+    return r;
+}
+
+// ---- The report as lines for people.
+
+std::string format(const char* pattern, unsigned a, unsigned b = 0, unsigned c = 0,
+                   unsigned d = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, pattern, a, b, c, d);
+    return text;
+}
+
+unsigned u(const json& value) {
+    return value.get<unsigned>();
+}
+
+std::string blocksText(const json& blocks) {
+    std::string out = format("Firmware blocks: %u\n", static_cast<unsigned>(blocks.size()));
+    unsigned index = 1;
+    for (const json& b : blocks)
+        out += format("  %u: upper 0x%04X lower 0x%04X", index++, u(b["upper"]), u(b["lower"])) +
+               format(" length %u CRC 0x%04X\n", u(b["length"]), u(b["crc"]));
+    return out;
+}
+
+std::string downloadsText(const json& downloads) {
+    std::string out = format("Block downloads: %u\n", static_cast<unsigned>(downloads.size()));
+    for (const json& d : downloads)
+        out += format("  sub-command 0x%02X offset 0x%04X\n", u(d["subCommand"]), u(d["offset"]));
+    return out;
+}
+
+// Control and non-ASCII characters written as \xNN, so that a serial field padded with a
+// line end stays on one line.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else
+            out += format("\\x%02X", c);
+    }
+    return out;
+}
+
+// Sixteen bytes a line, as in a dump file.
+std::string edidBytesText(const std::string& hex) {
+    std::string out = "Stamped EDID:\n";
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        out += (i % 32 == 0) ? "  " : " ";
+        out += hex.substr(i, 2);
+        if (i % 32 == 30 || i + 2 >= hex.size()) out += "\n";
+    }
+    return out;
+}
+
+std::string planText(const json& r) {
+    std::string out = "File: " + r.value("file", "") + "\n";
+    out += "Kind: " + r.value("kindName", "") + format(" (%u)\n", r.value("kind", 0u));
+    if (r.contains("blocks")) {
+        out += blocksText(r["blocks"]);
+        out += format("Last outcome: %u (", u(r["lastOutcome"])) +
+               r["lastOutcomeName"].get<std::string>() + ")\n";
+    }
+    if (r.contains("stampedEdid")) {
+        out += format("EDID bytes sent: %u\n", u(r["size"]));
+        out += format("Year index: %u (%u), week: %u\n", u(r["yearIndex"]),
+                      u(r["yearIndex"]) + 2010, u(r["week"]));
+        out += "Serial: \"" + printable(r["serial"].get<std::string>()) + "\"\n";
+        out += edidBytesText(r["stampedEdid"].get<std::string>());
+    } else if (r.contains("size")) {
+        out += format("Image size: %u bytes\n", u(r["size"]));
+    }
+    if (r.contains("blockDownloads")) out += downloadsText(r["blockDownloads"]);
+    if (r.contains("writeFlash")) {
+        const json& w = r["writeFlash"];
+        out += format("Write flash: sub-command 0x%02X count %u sum 0x%04X\n", u(w["subCommand"]),
+                      u(w["count"]), u(w["sum"]));
+    }
+    if (r.contains("frameBytes")) out += format("Frame bytes: %u\n", u(r["frameBytes"]));
+    return out;
+}
+
+// ---- The command.
 
 bool writeFrames(const std::string& path, const Bytes& frames) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -78,29 +192,21 @@ int fail(const std::string& file, const std::string& reason) {
 }
 
 int runPlan(const PlanOptions& o) {
-    auto [folder, name] = folderAndName(o.file);
-    FirmwareImage image;
-    LoadOutcome loaded = loadImage(folder, name, image);
-    if (!loaded.ok) return fail(o.file, loaded.error);
+    UpdateSession session;
+    const LoadOutcome loaded = loadImageInto(o.image, session);
+    if (!loaded.ok) return fail(o.image.file, loaded.error);
     // The update reads the file again by itself, through its own reader.
-    auto reader = ByteReader::openFile(folder + name);
-    if (!reader) return fail(o.file, "cannot be opened");
+    const DownloadsOutcome built = buildDownloads(session);
 
-    Plan plan = planFor(image.kind, *reader, stampFor(o, loaded));
-    plan.report["file"] = o.file;
-    plan.report["kind"] = image.kind;
-    plan.report["kindName"] = kindName(image.kind);
-    if (!plan.ok()) plan.report["error"] = plan.error;
+    const json report = planReport(o, session, built);
     if (o.asJson)
-        std::printf(
-            "%s\n",
-            plan.report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        std::printf("%s\n", report.dump(2, ' ', false, json::error_handler_t::replace).c_str());
     else
-        std::printf("%s", planText(plan.report).c_str());
+        std::printf("%s", planText(report).c_str());
 
     // Nothing is written for a file the update would refuse.
-    if (!plan.ok()) return fail(o.file, plan.error);
-    if (!o.framesPath.empty() && !writeFrames(o.framesPath, plan.frames))
+    if (!built.ok()) return fail(o.image.file, built.reason);
+    if (!o.framesPath.empty() && !writeFrames(o.framesPath, built.downloads.dataPhase()))
         return fail(o.framesPath, "the frames cannot be written");
     return 0;
 }
@@ -111,17 +217,10 @@ void addPlanCommand(CLI::App& app, int& exitStatus) {
     auto options = std::make_shared<PlanOptions>();
     auto* cmd = app.add_subcommand(
         "plan", "Show the frames an update would send for an image file, without opening a port");
-    cmd->add_option("FILE", options->file, "Image file: Intel HEX or EDID text dump")->required();
+    addImageOptions(*cmd, options->image);
     cmd->add_flag("--json", options->asJson, "Print the plan as JSON");
     cmd->add_option("--frames", options->framesPath,
                     "Write the data-phase bytes that would go on the wire to this file");
-    cmd->add_option("--year-index", options->yearIndex,
-                    "EDID manufacture year - 2010 (default: today)")
-        ->check(CLI::Range(0u, 255u));
-    cmd->add_option("--week", options->week, "EDID manufacture week (default: today's)")
-        ->check(CLI::Range(0u, 255u));
-    cmd->add_option("--serial", options->serial,
-                    "EDID serial text, first 13 characters used (default: the dump's own)");
     cmd->callback([options, &exitStatus] { exitStatus = runPlan(*options); });
 }
 

@@ -35,11 +35,13 @@ class SingleRunPrinter final : public RunListener {
 
 RunEnd runChain(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
                 RunLink& link, ProgressPrinter& printer, std::FILE* human) {
-    if (std::string problem = prepareImage(options, session, human); !problem.empty())
+    UpdateDownloads downloads;
+    if (std::string problem = prepareImage(options, session, downloads, human); !problem.empty())
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
     std::fprintf(human, "Looking for Display...\n");
     SingleRunPrinter listener(printer, choice, human);
-    RunEnd end = updateDisplay(options, session, link.opener(), link.clock(), printer, listener);
+    RunEnd end =
+        updateDisplay(options, session, downloads, link.opener(), link.clock(), printer, listener);
     reportPortFailures(end.openFailures, stderr);
     return end;
 }
@@ -66,8 +68,8 @@ int runUpdate(const UpdateOptions& options) {
         appendToLog(
             *options.logFile,
             logRecord({options.link.singlePort().value_or(describePort(session.portName, choice)),
-                       PortResolver(choice.overrides).resolve(session.portName), options.file,
-                       sha256OfFile(options.file).value_or(""), started, LogClock::now()},
+                       PortResolver(choice.overrides).resolve(session.portName), options.image.file,
+                       sha256OfFile(options.image.file).value_or(""), started, LogClock::now()},
                       session, end));
     return end.status;
 }
@@ -77,16 +79,8 @@ void addUpdateCommand(CLI::App& app, int& exitStatus) {
     auto options = std::make_shared<UpdateOptions>();
     auto* cmd = app.add_subcommand(
         "update", "Write an image (main firmware, sub-micro, MCU board or EDID) to the display");
-    cmd->add_option("FILE", options->file, "the image file")->required();
+    addImageOptions(*cmd, options->image);
     addLinkOptions(*cmd, options->link);
-    cmd->add_option("--year-index", options->yearIndex,
-                    "EDID manufacture year - 2010 (default: this year)")
-        ->check(CLI::Range(0, 235));
-    cmd->add_option("--week", options->week, "EDID manufacture week (default: this week)")
-        ->check(CLI::Range(1, 255));
-    cmd->add_option("--serial", options->serial,
-                    "EDID serial text, at most 13 characters are written (default: the "
-                    "serial of the file)");
     cmd->add_flag("--ignore-model", options->ignoreModel,
                   "write main firmware even to a display whose model does not match");
     cmd->add_flag("--json", options->json, "print the result as JSON on standard output");

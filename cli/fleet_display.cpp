@@ -58,8 +58,13 @@ class FleetDisplay::CountingOpener final : public PortOpener {
 };
 
 FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
-                           const UpdateSession& checked, LinkOptions link, std::FILE* pipedOut)
-    : options_(options), port_(std::move(port)), session_(checked), linkOptions_(std::move(link)) {
+                           const UpdateSession& checked, const UpdateDownloads& downloads,
+                           LinkOptions link, std::FILE* pipedOut)
+    : options_(options),
+      port_(std::move(port)),
+      session_(checked),
+      downloads_(downloads),
+      linkOptions_(std::move(link)) {
     applyLinkOptions(linkOptions_, port_.choice, session_);
     link_ = std::make_unique<RunLink>(linkOptions_, port_.choice);
     counting_ = std::make_unique<CountingOpener>(link_->opener(), bytesWritten_);
@@ -78,7 +83,7 @@ void FleetDisplay::run() {
     }
     startedAt_ = LogClock::now();
     onStatus("Looking for Display...");
-    end_ = updateDisplay(options_, session_, *counting_, link_->clock(), *this, *this);
+    end_ = updateDisplay(options_, session_, downloads_, *counting_, link_->clock(), *this, *this);
     traceWritten_ = link_->writeTrace();
     endedAt_ = LogClock::now();
     std::lock_guard lock(mutex_);

@@ -33,7 +33,7 @@ struct DisplayView {
 class FleetDisplay final : public EngineObserver, public RunListener {
   public:
     FleetDisplay(const UpdateOptions& options, FleetPort port, const UpdateSession& checked,
-                 LinkOptions link, std::FILE* pipedOut);
+                 const UpdateDownloads& downloads, LinkOptions link, std::FILE* pipedOut);
     ~FleetDisplay() override;
 
     void run();
@@ -57,6 +57,7 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     const UpdateOptions& options_;
     FleetPort port_;
     UpdateSession session_;
+    const UpdateDownloads& downloads_;
     LinkOptions linkOptions_;
     std::unique_ptr<RunLink> link_;
     std::unique_ptr<CountingOpener> counting_;

@@ -128,7 +128,7 @@ nlohmann::json summaryJson(const std::vector<std::unique_ptr<FleetDisplay>>& dis
 class EndReporter {
   public:
     EndReporter(const UpdateOptions& options, std::FILE* piped) : options_(options), piped_(piped) {
-        if (options.logFile) imageSha256_ = sha256OfFile(options.file).value_or("");
+        if (options.logFile) imageSha256_ = sha256OfFile(options.image.file).value_or("");
     }
     void ended(const FleetDisplay& display) {
         std::lock_guard lock(mutex_);
@@ -142,7 +142,7 @@ class EndReporter {
         if (options_.json) std::cout << displayJson(display).dump() << std::endl;
         if (options_.logFile)
             appendToLog(*options_.logFile,
-                        logRecord({display.port().text, display.port().device, options_.file,
+                        logRecord({display.port().text, display.port().device, options_.image.file,
                                    imageSha256_, display.startedAt(), display.endedAt()},
                                   display.session(), end));
     }
@@ -186,7 +186,8 @@ int runFleet(const UpdateOptions& options) {
         }
     }
     UpdateSession checked;
-    if (std::string problem = prepareImage(options, checked, human); !problem.empty()) {
+    UpdateDownloads downloads;
+    if (std::string problem = prepareImage(options, checked, downloads, human); !problem.empty()) {
         std::fprintf(stderr, "unusable image: %s\n", problem.c_str());
         return ExitUnusableImage;
     }
@@ -206,8 +207,9 @@ int runFleet(const UpdateOptions& options) {
     const bool terminal = isTerminal(human);
     std::vector<std::unique_ptr<FleetDisplay>> displays;
     for (const FleetPort& port : list.ports)
-        displays.push_back(std::make_unique<FleetDisplay>(
-            options, port, checked, linkFor(options.link, port), terminal ? nullptr : human));
+        displays.push_back(std::make_unique<FleetDisplay>(options, port, checked, downloads,
+                                                          linkFor(options.link, port),
+                                                          terminal ? nullptr : human));
     EndReporter reporter(options, terminal ? nullptr : human);
     EndCount ends;
     std::thread runner([&] {

@@ -1,13 +1,8 @@
 #include "cli/update_run.h"
 
-#include <filesystem>
-
-#include "cli/edid_stamp_options.h"
 #include "cli/exit_status.h"
 #include "cli/identity_report.h"
-#include "image/load_image.h"
 #include "link/compatibility.h"
-#include "link/image_precheck.h"
 #include "link/power_on.h"
 #include "link/update_worker.h"
 
@@ -22,27 +17,20 @@ int exitStatusFor(UpdateResult result) {
 }
 }  // namespace
 
-std::string prepareImage(const UpdateOptions& options, UpdateSession& session, std::FILE* human) {
-    const std::filesystem::path path(options.file);
-    std::string folder = path.parent_path().string();
-    if (!folder.empty()) folder += '/';
-    session.settings.imageFolder = folder;
-    session.settings.imageFileName = path.filename().string();
-    LoadOutcome load = loadImage(folder, session.settings.imageFileName, session.image);
-    if (!load.ok) return options.file + ": " + load.error;
-    if (PrecheckOutcome check = precheckImage(session); !check.ok()) return check.reason;
-
-    EdidStamp stamp = edidStampForToday();
-    session.edidYearIndex = static_cast<std::uint8_t>(options.yearIndex.value_or(stamp.yearIndex));
-    session.edidWeek = static_cast<std::uint8_t>(options.week.value_or(stamp.week));
-    session.edidSerialText =
-        options.serial.value_or(load.hasSerialSuggestion ? load.serialSuggestion : "");
+std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
+                         UpdateDownloads& downloads, std::FILE* human) {
+    const LoadOutcome load = loadImageInto(options.image, session);
+    if (!load.ok) return options.image.file + ": " + load.error;
+    DownloadsOutcome built = buildDownloads(session);
+    if (!built.ok()) return options.image.file + ": " + built.reason;
+    downloads = std::move(built.downloads);
     std::fprintf(human, "%s\n", load.description.c_str());
     return {};
 }
 
-RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, PortOpener& opener,
-                     Clock& clock, EngineObserver& observer, RunListener& listener) {
+RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
+                     const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
+                     EngineObserver& observer, RunListener& listener) {
     Discovery discovery(session, opener, clock, observer);
     const bool found = discovery.run() == DiscoveryFound;
     listener.discoveryEnded(session, found);
@@ -61,7 +49,7 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, PortO
                 std::nullopt,
                 {}};
 
-    const UpdateResult result = RunUpdate(session, opener, clock, observer);
+    const UpdateResult result = RunUpdate(session, downloads, opener, clock, observer);
     listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
     if (info.outcome == ResultOutcome::Success) {

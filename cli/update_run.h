@@ -6,20 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/image_options.h"
 #include "cli/link_options.h"
 #include "link/discovery.h"
 #include "link/observer.h"
 #include "link/result_codes.h"
+#include "link/update_downloads.h"
 #include "link/update_session.h"
 
 namespace tarvel::cli {
 
 struct UpdateOptions {
-    std::string file;
+    ImageOptions image;
     LinkOptions link;
-    std::optional<int> yearIndex;
-    std::optional<int> week;
-    std::optional<std::string> serial;
     bool ignoreModel = false;
     bool json = false;
     std::optional<std::string> logFile;
@@ -48,14 +47,17 @@ class RunListener {
     virtual void updateEnded() {}
 };
 
-// Loads and checks the image into the session and prints its description; an empty
-// message means it is usable.
-std::string prepareImage(const UpdateOptions& options, UpdateSession& session, std::FILE* human);
+// Loads the image into the session and builds what the update will send, before any port
+// is opened, and prints its description: an unusable image never reaches a display, and
+// what is sent later is this checked content. An empty message means it is usable.
+std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
+                         UpdateDownloads& downloads, std::FILE* human);
 
 // One display's update once its image is checked: discovery on its port, the model
-// check, the update and the power-on frames after a success.
-RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, PortOpener& opener,
-                     Clock& clock, EngineObserver& observer, RunListener& listener);
+// check, the update with the checked downloads and the power-on frames after a success.
+RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
+                     const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
+                     EngineObserver& observer, RunListener& listener);
 
 // The JSON of one display's run: exit status, message, result, display, image.
 nlohmann::json runJson(const RunEnd& end, const UpdateSession& session, const PortChoice& choice);

@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "image/byte_reader.h"
-#include "link/edid_image.h"
+#include "link/edid_programming.h"
 
 namespace {
 using namespace tarvel;
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK((sent == 256) == (buffer[126] != 0), "the extension count decides the size");
 
     const std::vector<std::uint8_t> loaded = buffer;
-    StampEdid(view, year, week, serial);
+    StampEdid(view, {year, week, serial});
     checkStamp(loaded, buffer, year, week, serial);
     return 0;
 }

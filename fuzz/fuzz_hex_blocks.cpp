@@ -13,7 +13,7 @@
 #include "link/checksum.h"
 #include "link/frames.h"
 #include "link/hex_block_reader.h"
-#include "link/image_precheck.h"
+#include "link/update_downloads.h"
 
 namespace {
 using namespace tarvel;
@@ -132,10 +132,10 @@ void checkPrecheck(std::span<const std::uint8_t> bytes, std::size_t blocks, std:
     session.image.fileName = "precheck.hex";
     fuzz::writeScratchFile(session.image.fileName, bytes);
     session.image.kind = MainFirmwareA;
-    FUZZ_CHECK(precheckImage(session).ok() == (blocks > 0),
+    FUZZ_CHECK(buildDownloads(session).ok() == (blocks > 0),
                "main firmware passes the check exactly when it sends a block and ends well");
     session.image.kind = SubMicroTqr;
-    FUZZ_CHECK(!precheckImage(session).ok() || subMicro > 0,
+    FUZZ_CHECK(!buildDownloads(session).ok() || subMicro > 0,
                "sub-micro images pass the check only with data");
 }
 

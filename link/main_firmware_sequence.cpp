@@ -1,6 +1,3 @@
-#include <array>
-
-#include "image/byte_reader.h"
 #include "link/hex_block_reader.h"
 #include "link/isp_images.h"
 #include "link/update_worker.h"
@@ -36,7 +33,7 @@ std::span<const std::uint8_t> ispImageFor(std::uint8_t kind) {
     return {};
 }
 
-// Steps 5 to 11: sync, stay in the loader, and get ready to send the ISP code.
+// Sync, stay in the loader, and get ready to send the ISP code.
 void syncWithLoader(WorkerContext& c) {
     c.purge();
     c.write(loader::sync());
@@ -87,7 +84,7 @@ IspOutcome sendIspImage(WorkerContext& c, std::span<const std::uint8_t> image) {
     return IspOutcome::Sent;
 }
 
-// Steps 5 to 12 with their restarts; false means the failure ending.
+// The ISP download with its restarts from the sync frame; false means the failure ending.
 bool downloadIsp(WorkerContext& c) {
     for (int restarts = 0;; ++restarts) {
         syncWithLoader(c);
@@ -137,33 +134,22 @@ bool sendFirmwareBlock(WorkerContext& c, std::span<const std::uint8_t> frame, in
     return false;
 }
 
-void stepTowardsFilePosition(WorkerContext& c, const ByteReader& file) {
-    if (file.size() == 0) return;
-    const auto target = static_cast<long long>(file.position() * 89 / file.size()) + 10;
-    c.progress.stepBelow(target);
+// The bar moves towards the share of the file read when the block was assembled.
+void stepTowardsFilePosition(WorkerContext& c, std::uint64_t position) {
+    const std::uint64_t size = c.downloads.fileSize;
+    if (size == 0) return;
+    c.progress.stepBelow(static_cast<long long>(position * 89 / size) + 10);
 }
 
-// Steps 20 to 22; false means the failure ending (with the result code already set).
+// The checked blocks, in the order they were read; false means the failure ending.
 bool downloadFirmware(WorkerContext& c) {
-    auto file = ByteReader::openFile(c.session.imagePath());
-    if (!file) {
-        c.result = ResultOpenFileFailed;
-        return false;
-    }
-    BlockReaderState state;
     int allowance = 1;
-    std::array<std::uint8_t, kBlockBufferSize> block;
-    BlockOutcome outcome;
-    do {
-        block.fill(0xFF);
-        outcome = BuildFirmwareBlock(*file, state, block);
-        if (outcome == BlockReadyMoreFollows || outcome == BlockLastReady) {
-            auto frame = std::span(block).first(kBlockFrameOverhead + blockDataLength(block));
-            if (!sendFirmwareBlock(c, frame, allowance)) return false;
-        }
-        stepTowardsFilePosition(c, *file);
-    } while (outcome == BlockReadyMoreFollows);
-    return outcome != BlockNothingToSend;
+    for (const FirmwareBlockCall& call : c.downloads.blockCalls) {
+        if (call.frameLength != 0 && !sendFirmwareBlock(c, c.downloads.frameOf(call), allowance))
+            return false;
+        stepTowardsFilePosition(c, call.filePosition);
+    }
+    return c.downloads.lastOutcome != BlockNothingToSend;
 }
 }  // namespace
 

@@ -1,27 +1,43 @@
 #include "link/update_worker.h"
 
-#include "link/image_precheck.h"
 #include "link/worker_context.h"
 
 namespace tarvel {
 namespace {
 constexpr Millis kStartWait{1500};
 constexpr int kProgressRange = 100;
+
+UpdateResult runSequence(WorkerContext& context) {
+    const std::uint8_t kind = context.kind();
+    if (isEdid(kind)) return runEdidSequence(context);
+    if (isSubMicroFamily(kind)) return runSubMicroSequence(context);
+    return runMainFirmwareSequence(context);
+}
+
+// The bar starts empty, and the display gets a moment before the first frame.
+void start(Clock& clock, EngineObserver& observer) {
+    observer.onProgress(0, kProgressRange);
+    clock.sleep(kStartWait);
+    observer.onStatus("Initial...");
+}
 }  // namespace
 
 UpdateResult RunUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
                        EngineObserver& observer) {
-    WorkerContext context(session, opener, clock, observer);
-    context.progress.reset(kProgressRange);
-    context.pause(kStartWait);
-    context.status("Initial...");
+    start(clock, observer);
     // The whole file is read before the port is opened: a file that would fail half-way
     // must not leave a display with its flash erased.
-    if (PrecheckOutcome check = precheckImage(session); !check.ok()) return check.failure;
-    const std::uint8_t kind = session.image.kind;
-    if (isEdid(kind)) return runEdidSequence(context);
-    if (isSubMicroFamily(kind)) return runSubMicroSequence(context);
-    return runMainFirmwareSequence(context);
+    const DownloadsOutcome built = buildDownloads(session);
+    if (!built.ok()) return built.failure;
+    WorkerContext context(session, built.downloads, opener, clock, observer);
+    return runSequence(context);
+}
+
+UpdateResult RunUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
+                       Clock& clock, EngineObserver& observer) {
+    start(clock, observer);
+    WorkerContext context(session, downloads, opener, clock, observer);
+    return runSequence(context);
 }
 
 }  // namespace tarvel

@@ -5,17 +5,23 @@
 #include "link/observer.h"
 #include "link/result_codes.h"
 #include "link/serial_port.h"
+#include "link/update_downloads.h"
 #include "link/update_session.h"
 
 namespace tarvel {
 
 // The whole update of the loaded image onto the display found by discovery: the start
 // wait, then the main firmware, sub-micro or EDID sequence chosen by the image kind.
-// Status texts and progress (range 0..100) go to the observer. The image file is
-// checked whole before the port is opened, so a file that would fail half-way never
-// leaves an erased display. Returns the result; delivering it is the caller's business.
+// Status texts and progress (range 0..100) go to the observer. The image file is read and
+// checked whole before the port is opened, and what is sent are the downloads built from
+// that reading: a file that would fail half-way never leaves an erased display, and a file
+// changed or removed during the update changes nothing on the wire. Returns the result;
+// delivering it is the caller's business.
 UpdateResult RunUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
                        EngineObserver& observer);
+// The same with downloads the caller built (and checked) from the session's image.
+UpdateResult RunUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
+                       Clock& clock, EngineObserver& observer);
 
 // Upper bound on restarts from the sync frame after an ISP record was refused.
 inline constexpr int kMaxIspRestarts = 3;

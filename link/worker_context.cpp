@@ -6,6 +6,8 @@ namespace tarvel {
 namespace {
 constexpr Millis kReopenPause{10};
 constexpr std::size_t kUpdateModeAnswerSize = 8;
+constexpr Millis kAfterRtpPause{500};
+constexpr std::uint8_t kBroadcastAddress = 0x00;
 }  // namespace
 
 bool WorkerContext::openPort(std::uint8_t mode) {
@@ -38,9 +40,7 @@ bool WorkerContext::sendExpectingAck(std::span<const std::uint8_t> frame) {
     return isAck(read(3));
 }
 
-bool WorkerContext::sendBlockDownload(std::uint8_t subCommand, std::size_t offset,
-                                      std::span<const std::uint8_t, kBlockDownloadPayload> bytes) {
-    Bytes frame = makeBlockDownload(subCommand, static_cast<std::uint16_t>(offset), bytes);
+bool WorkerContext::sendBlockDownload(std::span<const std::uint8_t> frame) {
     for (int attempt = 0; attempt < kBlockDownloadAttempts; ++attempt)
         if (sendExpectingAck(frame)) return true;
     return false;
@@ -51,6 +51,24 @@ void WorkerContext::setReadTotalConstant(std::uint32_t milliseconds) {
     port_->getTimeouts(t);
     t.readTotalConstant = milliseconds;
     port_->setTimeouts(t);
+}
+
+// Over the Ethernet virtual COM port the display's network side is told to return to
+// normal operation; a serial cable needs nothing but the close.
+UpdateResult WorkerContext::failureEnding() {
+    if (vcom()) {
+        write(makeControlSet("RTP", 1, kBroadcastAddress));
+        pause(kAfterRtpPause);
+    }
+    purge();
+    closePort();
+    return result == ResultOpenFileFailed ? ResultOpenFileFailed : ResultUpdateFailed;
+}
+
+UpdateResult WorkerContext::successEnding() {
+    closePort();
+    result = ResultSuccess;
+    return result;
 }
 
 }  // namespace tarvel

@@ -10,29 +10,38 @@
 #include "link/open_link.h"
 #include "link/result_codes.h"
 #include "link/serial_port.h"
+#include "link/update_downloads.h"
 #include "link/update_session.h"
 
 namespace tarvel {
 
-// What the update worker's sequences share during one run: the session, the open port,
-// the progress bar, the result code so far and the answer buffer.
+// What the update worker's sequences share during one run: the session, the downloads
+// built from the checked image, the open port, the progress bar, the result code so far
+// and the answer buffer; and the two endings every sequence takes.
 class WorkerContext {
   public:
     static constexpr std::size_t kAnswerCapacity = 128;
     static constexpr int kBlockDownloadAttempts = 10;
 
-    WorkerContext(UpdateSession& session, PortOpener& opener, Clock& clock,
-                  EngineObserver& observer)
-        : session(session), clock(clock), observer(observer), progress(observer), opener_(opener) {}
+    WorkerContext(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
+                  Clock& clock, EngineObserver& observer)
+        : session(session),
+          downloads(downloads),
+          clock(clock),
+          observer(observer),
+          progress(observer),
+          opener_(opener) {}
 
     UpdateSession& session;
+    const UpdateDownloads& downloads;
     Clock& clock;
     EngineObserver& observer;
     ProgressTracker progress;
     UpdateResult result = ResultUpdateFailed;
 
     bool vcom() const { return session.vcomMode != 0; }
-    std::uint8_t kind() const { return session.image.kind; }
+    // The kind the downloads were built for: the sequence follows what is sent.
+    std::uint8_t kind() const { return downloads.kind; }
 
     // Opens the link in the given mode; false (no port) when it does not open.
     bool openPort(std::uint8_t mode);
@@ -50,12 +59,13 @@ class WorkerContext {
     // Writes the frame and reads up to 3 bytes: true on ACK.
     bool sendExpectingAck(std::span<const std::uint8_t> frame);
     // One 134-byte block-download frame, up to ten attempts until ACK.
-    bool sendBlockDownload(std::uint8_t subCommand, std::size_t offset,
-                           std::span<const std::uint8_t, kBlockDownloadPayload> bytes);
+    bool sendBlockDownload(std::span<const std::uint8_t> frame);
     void setReadTotalConstant(std::uint32_t milliseconds);
     void setTimeouts(const SerialTimeouts& timeouts) { port_->setTimeouts(timeouts); }
 
-    // The endings, each returning the result to deliver.
+    // The endings, each returning the result to deliver. The failure ending tells the
+    // Ethernet interface to return to normal operation and purges before the close; the
+    // success ending only closes.
     UpdateResult failureEnding();
     UpdateResult successEnding();
 

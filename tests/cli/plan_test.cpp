@@ -8,13 +8,16 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "link/checksum.h"
+#include "link/edid_programming.h"
 #include "tests/support/hex_fixtures.h"
+#include "tests/support/sim_process.h"
 #include "tests/support/tool_process.h"
 
 namespace tarvel {
@@ -267,6 +270,110 @@ TEST_F(PlanCommand, EdidDefaultsAreTodayAndTheDumpsOwnSerial) {
     EXPECT_EQ(Bytes(sent.begin() + 5 + 77, sent.begin() + 5 + 90),
               Bytes(edid.begin() + 77, edid.begin() + 90))
         << "the serial found in the dump goes out unchanged";
+}
+
+// The data-phase frames an update wrote, from its trace: firmware blocks, block downloads
+// and the write-flash frame, in order.
+Bytes dataPhaseWrites(const std::string& trace) {
+    Bytes all;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string stamp, port, kind, word;
+        words >> stamp >> port >> kind;
+        if (kind != "write") continue;
+        Bytes frame;
+        while (words >> word && word.size() == 2)
+            frame.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+        const bool firmwareBlock = frame.size() > 15 && frame[0] == 0x03 && frame[1] == 0x10;
+        const bool blockDownload = frame.size() == 134 && frame[0] == 0x86 && frame[1] == 0xFC;
+        const bool writeFlash = frame.size() == 8 && frame[0] == 0x08 && frame[1] == 0xFC;
+        if (firmwareBlock || blockDownload || writeFlash) append(all, frame);
+    }
+    return all;
+}
+
+std::string mainFirmwareHex(std::uint8_t startSegment) {
+    return padTo(test::hexImage(0x00600000, ramp(9000, startSegment)) +
+                     test::hexStartSegment(startSegment) + test::hexEnd(),
+                 60000);
+}
+
+struct KindCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> stamp;  // EDID options; none: the defaults
+};
+
+class PlanAgainstUpdate : public ::testing::TestWithParam<KindCase> {};
+
+// plan --frames and a real update of the same file send the same bytes, frame for frame;
+// with no EDID options both stamp the date the wizard proposes for today.
+TEST_P(PlanAgainstUpdate, FramesAreWhatTheUpdateSends) {
+    const KindCase& c = GetParam();
+    test::TempDir dir;
+    const auto file = dir.write("image.bin", c.file);
+    const auto frames = dir.path() / "frames.bin";
+    std::vector<std::string> planArgs{"plan", file.string(), "--frames", frames.string()};
+    planArgs.insert(planArgs.end(), c.stamp.begin(), c.stamp.end());
+    test::ToolRun planned = runFlash(dir, planArgs);
+    ASSERT_EQ(planned.exitStatus, 0) << planned.err;
+
+    test::SimProcess sim(
+        {"--scenario",
+         test::SimProcess::writeScenario(dir, {{"start", "on"}, {"eraseMs", 500}}).string(),
+         "--time-scale", "0.05"});
+    ASSERT_TRUE(sim.started()) << sim.startError();
+    const auto trace = dir.path() / "trace.txt";
+    std::vector<std::string> updateArgs{"update",         file.string(),  "--port",
+                                        sim.portPath(),   "--time-scale", "0.05",
+                                        "--ignore-model", "--trace",      trace.string()};
+    updateArgs.insert(updateArgs.end(), c.stamp.begin(), c.stamp.end());
+    test::ToolRun updated = runFlash(dir, updateArgs);
+    ASSERT_EQ(updated.exitStatus, 0) << updated.err;
+
+    const Bytes sent = dataPhaseWrites(slurp(trace));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent, slurpBytes(frames));
+    if (std::string(c.name).find("Edid") != std::string::npos && c.stamp.empty()) {
+        const EdidStamp today = defaultEdidDate(localToday());
+        EXPECT_EQ(sent[5 + 16], today.week);
+        EXPECT_EQ(sent[5 + 17], today.yearIndex + 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlanAgainstUpdate,
+    ::testing::Values(
+        KindCase{"MainFirmwareA", mainFirmwareHex(0x60), {}},
+        KindCase{"MainFirmwareB", mainFirmwareHex(0x80), {}},
+        KindCase{"SubMicroTqr", smallHex(subMicroImage()), {}},
+        KindCase{"McuBoard", smallHex(mcuImage()), {}},
+        KindCase{"VgaEdidWithDefaults", edidFile(test::makeEdid(false, "ABC", "SN1", false)), {}},
+        KindCase{"DviEdidStamped",
+                 edidFile(test::makeEdid(true, "ABC", "SN1", true)),
+                 {"--year-index", "6", "--week", "54", "--serial", "ABCDEFGHIJKLMNOPQRST"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// plan and update take the same EDID ranges: weeks 1 to 54, year indexes the EDID byte holds.
+TEST(EdidStampOptions, PlanAndUpdateRefuseTheSameValues) {
+    test::TempDir dir;
+    const auto file = dir.write("PANEL.ddc", edidFile(test::makeEdid(false, "ABC", "SN1", false)));
+    const std::vector<std::string> refused[] = {
+        {"--week", "0"}, {"--week", "55"}, {"--year-index", "-1"}, {"--year-index", "236"}};
+    for (const auto& option : refused) {
+        for (const char* command : {"plan", "update"}) {
+            SCOPED_TRACE(std::string(command) + " " + option[0] + " " + option[1]);
+            test::ToolRun run =
+                runFlash(dir, {command, file.string(), option[0], option[1], "--port",
+                               "/nonexistent/tty", "--time-scale", "0.05"});
+            EXPECT_EQ(run.exitStatus, 2) << run.err;
+        }
+    }
+    test::ToolRun highest =
+        runFlash(dir, {"plan", file.string(), "--year-index", "235", "--week", "54", "--json"});
+    ASSERT_EQ(highest.exitStatus, 0) << highest.err;
+    EXPECT_EQ(json::parse(highest.out)["yearIndex"], 235);
 }
 
 }  // namespace

@@ -101,28 +101,6 @@ TEST_F(UpdateFaults, VcomFailureEndingTellsTheNetworkSideToReturn) {
     EXPECT_EQ(rig->writes().back(), rtp);
 }
 
-// A file that changes after the check (here: cut short when the download starts) still
-// ends in the failure ending, and the display is not restarted as if all went well.
-struct TruncatingObserver : RecordingObserver {
-    std::filesystem::path file;
-    void onStatus(const std::string& text) override {
-        RecordingObserver::onStatus(text);
-        if (text == "Download firmware code...") std::filesystem::resize_file(file, 700);
-    }
-};
-
-TEST(UpdateFileChanges, FileCutShortDuringTheDownloadFails) {
-    DisplayRig rig({{"start", "on"}, {"eraseMs", 500}});
-    ASSERT_TRUE(rig.started()) << rig.sim().startError();
-    rig.useImage(MainFirmwareA, mainFirmwareHex(0, patternBytes(kImageSize)));
-    ASSERT_EQ(rig.discover(), DiscoveryFound);
-    TruncatingObserver observer;
-    observer.file = rig.imagePath();
-    EXPECT_EQ(RunUpdate(rig.session, rig.opener, rig.clock, observer), ResultUpdateFailed);
-    EXPECT_EQ(rig.countWrites(loader::restart()), 0u);
-    EXPECT_EQ(firmwareBlockWrites(rig), 0u);  // 700 bytes hold less than one block
-}
-
 struct BadFileCase {
     const char* name;
     std::uint8_t kind;

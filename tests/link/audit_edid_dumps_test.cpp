@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/edid_image.h"
+#include "link/edid_programming.h"
 #include "tests/support/hex_fixtures.h"
 
 namespace tarvel {

@@ -1,14 +1,14 @@
+// The two sequences that send an image in 134-byte block downloads: the sub-micro sequence
+// (sub-micro and MCU-board code, then the flash write) and the EDID sequence.
 #include <array>
-#include <numeric>
 
-#include "image/byte_reader.h"
-#include "link/hex_block_reader.h"
 #include "link/worker_context.h"
 
 namespace tarvel {
 namespace {
 constexpr Millis kAnswerTailPause{500};
 constexpr Millis kPollPause{200};
+constexpr Millis kEdidAfterUpdateModePause{500};
 constexpr std::uint32_t kFinishTimeout = 1000;
 constexpr std::size_t kPollBytesPerStep = 1038;  // the flash write's pace, per 5 polls
 constexpr int kExtraPolls = 20;
@@ -16,11 +16,12 @@ constexpr int kExtraPolls = 20;
 // Reads return at once with what is buffered while the display writes its flash.
 constexpr SerialTimeouts kImmediateReads{kImmediateRead, 0, 0, 0, 0};
 
-bool downloadCode(WorkerContext& c, std::span<const std::uint8_t, kCodeBufferSize> code,
-                  std::size_t size, std::size_t& sent) {
-    for (sent = 0; sent < size;) {
-        auto bytes = code.subspan(sent).first<kBlockDownloadPayload>();
-        if (!c.sendBlockDownload(kSubMicroCode, sent, bytes)) return false;
+// The checked block downloads in order, the bar moving towards 10 + 20 × the share sent.
+bool sendBlockDownloads(WorkerContext& c) {
+    const std::size_t size = c.downloads.imageSize;
+    std::size_t sent = 0;
+    for (const Bytes& frame : c.downloads.blockDownloads) {
+        if (!c.sendBlockDownload(frame)) return false;
         sent += kBlockDownloadPayload;
         c.progress.stepBelow(static_cast<long long>(sent * 20 / size) + 10);
     }
@@ -52,30 +53,16 @@ bool awaitFlashWritten(WorkerContext& c, std::size_t size) {
 
 UpdateResult runSubMicroSequence(WorkerContext& c) {
     if (!c.openPort(UpdateLink | UseConfiguredRate)) return c.result;
-    std::array<std::uint8_t, kCodeBufferSize> code;
-    code.fill(0xFF);
-    std::size_t size = 0;
-    if (auto file = ByteReader::openFile(c.session.imagePath()))
-        size = LoadSubMicroImage(*file, code);
-    if (size == 0) {
-        c.result = ResultOpenFileFailed;
-        return c.failureEnding();
-    }
     if (!c.requestUpdateMode()) return c.result;
 
     c.status("Download ISP ...");
-    std::size_t sent = 0;
-    if (!downloadCode(c, code, size, sent)) return c.failureEnding();
+    if (!sendBlockDownloads(c)) return c.failureEnding();
 
     c.status("Write flash ...");
-    const std::uint8_t sub = c.kind() == McuBoard ? kWriteFlashMcu : kWriteFlashSubMicro;
-    const auto sum = std::accumulate(code.begin(), code.begin() + static_cast<long>(sent), 0u);
-    if (!c.sendExpectingAck(
-            makeWriteFlash(sub, static_cast<std::uint16_t>(sent), static_cast<std::uint16_t>(sum))))
-        return c.failureEnding();
+    if (!c.sendExpectingAck(c.downloads.writeFlash)) return c.failureEnding();
 
     c.setTimeouts(kImmediateReads);
-    if (!awaitFlashWritten(c, size)) return c.failureEnding();
+    if (!awaitFlashWritten(c, c.downloads.imageSize)) return c.failureEnding();
 
     if (c.kind() != McuBoard) {
         SerialTimeouts finish = kImmediateReads;
@@ -84,6 +71,15 @@ UpdateResult runSubMicroSequence(WorkerContext& c) {
         c.write(loader::finishSubMicro());
         c.read(3);
     }
+    return c.successEnding();
+}
+
+UpdateResult runEdidSequence(WorkerContext& c) {
+    if (!c.openPort(UpdateLink | UseConfiguredRate)) return c.result;
+    if (!c.requestUpdateMode(kEdidAfterUpdateModePause)) return c.result;
+
+    c.status("Download EDID ...");
+    if (!sendBlockDownloads(c)) return c.failureEnding();
     return c.successEnding();
 }
 

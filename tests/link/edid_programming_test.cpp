@@ -1,4 +1,4 @@
-#include "link/edid_image.h"
+#include "link/edid_programming.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ std::uint8_t sum128(const Buffer& b) {
 TEST(EdidStamp, WritesYearWeekSerialAndChecksum) {
     Buffer b;
     std::copy(edid256().begin(), edid256().end(), b.begin());
-    StampEdid(b, 3, 45, "ABC123");
+    StampEdid(b, {3, 45, "ABC123"});
     EXPECT_EQ(b[17], 23);
     EXPECT_EQ(b[16], 45);
     EXPECT_EQ(std::string(b.begin() + 77, b.begin() + 90), "ABC123       ");
@@ -137,10 +137,73 @@ TEST(EdidStamp, SerialIsPaddedWithSpacesOrCutToThirteen) {
     for (const auto& [serial, field] : cases) {
         Buffer b;
         b.fill(0x00);
-        StampEdid(b, 0, 1, serial);
+        StampEdid(b, {0, 1, serial});
         EXPECT_EQ(std::string(b.begin() + 77, b.begin() + 90), field) << serial;
         EXPECT_EQ(b[90], 0x00) << "nothing is written past the text field";
         EXPECT_EQ(sum128(b), 0);
+    }
+}
+
+// The proposed manufacture date: weeks from Sunday, week 1 holding 1 January.
+struct DateCase {
+    const char* name;
+    CalendarDate date;
+    int yearIndex;
+    int week;
+};
+
+class ProposedEdidDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(ProposedEdidDate, GivesYearIndexAndWeek) {
+    const EdidStamp stamp = defaultEdidDate(GetParam().date);
+    EXPECT_EQ(int{stamp.yearIndex}, GetParam().yearIndex);
+    EXPECT_EQ(int{stamp.week}, GetParam().week);
+    EXPECT_TRUE(stamp.serialText.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, ProposedEdidDate,
+    ::testing::Values(
+        // Before 2010 the year counts as 2010 (index 0, offset 11); day of year is its own.
+        DateCase{"Year2009CountsAs2010", {2009, 1, 1}, 0, 1},
+        DateCase{"Year2009LateDecember", {2009, 12, 31}, 0, 53},
+        DateCase{"NewYear2013Tuesday", {2013, 1, 1}, 3, 1},
+        DateCase{"Saturday5January2013", {2013, 1, 5}, 3, 1},
+        DateCase{"Sunday6January2013", {2013, 1, 6}, 3, 2},
+        DateCase{"NewYear2017Sunday", {2017, 1, 1}, 7, 1},
+        DateCase{"Saturday7January2017", {2017, 1, 7}, 7, 1},
+        DateCase{"Sunday8January2017", {2017, 1, 8}, 7, 2},
+        // From 2020 on the weekday of each year's own 1 January counts, not a fixed 7.
+        DateCase{"Sunday6December2026", {2026, 12, 6}, 16, 50},
+        DateCase{"Saturday5December2026", {2026, 12, 5}, 16, 49},
+        DateCase{"NewYear2026Thursday", {2026, 1, 1}, 16, 1},
+        DateCase{"Sunday4January2026", {2026, 1, 4}, 16, 2},
+        DateCase{"LeapDay2024", {2024, 2, 29}, 14, 9},
+        DateCase{"LastDayOfLeapYear2024", {2024, 12, 31}, 14, 53}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The listed offsets of 2010 .. 2019 are 6 + the weekday of their 1 January.
+TEST(ProposedEdidDate, OffsetsMatchTheDecadeTable) {
+    const int table[] = {11, 12, 6, 8, 9, 10, 11, 6, 7, 8};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(6 + weekdayOfNewYear(2010 + i), table[i]) << 2010 + i;
+}
+
+TEST(ProposedEdidDate, YearIndexKeepsEightBits) {
+    EXPECT_EQ(int{defaultEdidDate(CalendarDate{2010 + 300, 1, 1}).yearIndex}, 300 % 256);
+}
+
+// Every day of the week list's years gives a week inside the range a technician may choose.
+TEST(ProposedEdidDate, WeeksStayInsideTheChoosableRange) {
+    for (int year : {2009, 2010, 2016, 2017, 2022, 2028}) {
+        for (unsigned month = 1; month <= 12; ++month) {
+            for (unsigned day = 1; day <= 28; ++day) {
+                const int week = defaultEdidDate(CalendarDate{year, month, day}).week;
+                EXPECT_GE(week, kEdidWeekMin);
+                EXPECT_LE(week, kEdidWeekMax);
+            }
+        }
+        const int last = defaultEdidDate(CalendarDate{year, 12, 31}).week;
+        EXPECT_LE(last, kEdidWeekMax) << year;
     }
 }
 

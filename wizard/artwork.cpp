@@ -1,7 +1,8 @@
 #include "wizard/artwork.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
 #include <map>
 
 namespace tarvel {
@@ -31,10 +32,14 @@ const std::map<int, Artwork>& artworkTable() {
 
 }  // namespace
 
-QString artworkPath(int bitmapId) {
+QStringList artworkPaths(int bitmapId) {
     const auto it = artworkTable().find(bitmapId);
     if (it == artworkTable().end()) return {};
-    return QStringLiteral(":/art/%1.svg").arg(QLatin1String(it->second.file));
+    const QString name = QLatin1String(it->second.file);
+    QStringList paths;
+    for (const QString& file : QDir(QStringLiteral(":/art")).entryList({name + "@*.png"}))
+        paths << QStringLiteral(":/art/") + file;
+    return paths;
 }
 
 QSize artworkSize(int bitmapId) {
@@ -42,23 +47,46 @@ QSize artworkSize(int bitmapId) {
     return it == artworkTable().end() ? QSize() : it->second.size;
 }
 
+namespace {
+
+// The smallest rendering at least as wide as wanted, else the widest there is.
+QString closestRendering(int bitmapId, int wantedWidth) {
+    QString chosen;
+    int chosenWidth = 0;
+    for (const QString& path : artworkPaths(bitmapId)) {
+        const int width = QImageReader(path).size().width();
+        const bool better = chosen.isEmpty() || (chosenWidth < wantedWidth
+                                                     ? width > chosenWidth
+                                                     : width >= wantedWidth && width < chosenWidth);
+        if (better) {
+            chosen = path;
+            chosenWidth = width;
+        }
+    }
+    return chosen;
+}
+
+}  // namespace
+
 QPixmap renderArtwork(int bitmapId, qreal devicePixelRatio) {
     const QSize size = artworkSize(bitmapId);
     if (size.isEmpty()) return {};
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(artworkPath(bitmapId));
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    const QSize wanted = size * devicePixelRatio;
+    QImage image(closestRendering(bitmapId, wanted.width()));
+    if (image.isNull()) {
+        image = QImage(wanted, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    } else if (image.size() != wanted) {
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
 
 QIcon applicationIcon() {
     QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) icon.addPixmap(renderArtwork(kAppIconBitmap, ratio));
+    for (const QString& path : artworkPaths(kAppIconBitmap)) icon.addFile(path);
     return icon;
 }
 

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace tarvel {
 
@@ -18,8 +19,10 @@ inline constexpr int kPowerCordBitmap = 160;
 inline constexpr int kAboutLogoBitmap = 180;
 inline constexpr int kComputerDisplayBitmap = 190;
 
-// ":/art/<name>.svg" for a bitmap id; empty for an unknown id.
-QString artworkPath(int bitmapId);
+// The bitmap's renderings, made from its drawing when the program is built (at the pixel
+// ratios that matter, and the icon at every icon size): ":/art/<name>@<ratio>x.png".
+// Empty for an unknown id.
+QStringList artworkPaths(int bitmapId);
 // The bitmap's own size in pixels (empty for an unknown id).
 QSize artworkSize(int bitmapId);
 // The artwork drawn at its own size, sharp at the given device pixel ratio. A missing or

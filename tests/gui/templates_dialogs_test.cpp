@@ -138,14 +138,17 @@ class TemplatesDialogsTest : public QObject {
         QCOMPARE(page.findChild<QLabel*>("bullet1")->size(), QSize(168, 50));
     }
 
-    // Artwork is drawn at its own size in device-independent pixels, sharp at any ratio.
+    // Artwork is drawn at its own size in device-independent pixels, sharp at any ratio:
+    // the ratios rendered when built, and one between them (scaled from the next larger).
     void artworkRendersAtItsSizeTimesThePixelRatio() {
-        for (const qreal ratio : {1.0, 2.0}) {
+        for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
             const QPixmap bullet = tarvel::renderArtwork(tarvel::kBulletDoneBitmap, ratio);
             QCOMPARE(bullet.deviceIndependentSize().toSize(), QSize(168, 50));
             QCOMPARE(bullet.size(), QSize(168, 50) * ratio);
         }
         QVERIFY(tarvel::renderArtwork(4242, 1.0).isNull());
+        const QList<QSize> iconSizes = tarvel::applicationIcon().availableSizes();
+        for (const int side : {16, 32, 48, 256}) QVERIFY(iconSizes.contains(QSize(side, side)));
     }
 
     void fontsAreArialSizedByTheirCell() {

@@ -2,7 +2,6 @@
 
 #include "cli/exit_status.h"
 #include "cli/identity_report.h"
-#include "link/compatibility.h"
 #include "link/power_on.h"
 #include "link/update_worker.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/edid_block.h"
+#include "image/image_kind.h"
 #include "link/frames.h"
 #include "link/open_link.h"
 
@@ -271,6 +272,13 @@ void Discovery::Probe::loaderPath() {
         found = true;
         if (session.image.kind == MainFirmwareB) clock.sleep(kLoaderRestartWait);
     }
+}
+
+bool IsDisplayCompatible(std::uint8_t kind, const std::string& modelName,
+                         std::uint8_t identityState, const std::string& displayModelId) {
+    const bool modelNameOnHand = identityState == 1 || identityState == 2;
+    if (!modelNameOnHand || !isMainFirmware(kind)) return true;
+    return displayModelId.find(modelName) != std::string::npos;
 }
 
 }  // namespace tarvel

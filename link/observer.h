@@ -17,8 +17,8 @@ class EngineObserver {
     }
 };
 
-// Tracks a progress bar's position the way the display's tools always have: plain
-// steps, and steps taken only while the bar is below a target.
+// Tracks a progress bar's position: plain steps, and steps taken only while the bar is
+// below a target, which is how each sequence moves the bar towards its share of the work.
 class ProgressTracker {
   public:
     explicit ProgressTracker(EngineObserver& observer, int maximum = 100)
@@ -35,8 +35,6 @@ class ProgressTracker {
     void stepBelow(long long target) {
         if (position_ < target) step();
     }
-    int position() const { return position_; }
-    int maximum() const { return maximum_; }
 
   private:
     EngineObserver& observer_;

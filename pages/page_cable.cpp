@@ -1,6 +1,5 @@
 #include "pages/page_cable.h"
 
-#include "link/compatibility.h"
 #include "link/discovery.h"
 #include "pages/discovery_box.h"
 #include "pages/engine_setup.h"

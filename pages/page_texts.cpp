@@ -1,7 +1,7 @@
 #include "pages/page_texts.h"
 
 #include "image/image_kind.h"
-#include "link/compatibility.h"
+#include "link/discovery.h"
 
 namespace tarvel::pages {
 

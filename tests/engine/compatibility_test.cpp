@@ -1,4 +1,4 @@
-#include "link/compatibility.h"
+#include "link/discovery.h"
 
 #include <gtest/gtest.h>
 

@@ -255,7 +255,7 @@ void expectModelNameRead(Expected& e, int progressBefore) {
     e.read(20);
 }
 
-TEST(AuditDiscovery, SwitchedOnDisplayOnAFixedPort) {
+TEST(DiscoveryTranscript, SwitchedOnDisplayOnAFixedPort) {
     JournalRig j(nlohmann::json{{"start", "on"}, {"modelName", "XY-100"}, {"address", 3}});
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
     ASSERT_EQ(j.discover(), DiscoveryFound);
@@ -464,9 +464,9 @@ void PrintTo(const DiscoveryCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class AuditDiscoveryCases : public ::testing::TestWithParam<DiscoveryCase> {};
+class DiscoveryCasesTranscript : public ::testing::TestWithParam<DiscoveryCase> {};
 
-TEST_P(AuditDiscoveryCases, ProbeFollowsTheProtocol) {
+TEST_P(DiscoveryCasesTranscript, ProbeFollowsTheProtocol) {
     const DiscoveryCase& c = GetParam();
     JournalRig j(c.scenario);
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
@@ -488,7 +488,7 @@ TEST_P(AuditDiscoveryCases, ProbeFollowsTheProtocol) {
     EXPECT_EQ(s.scanNumber, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, AuditDiscoveryCases, ::testing::ValuesIn(kDiscoveryCases),
+INSTANTIATE_TEST_SUITE_P(Displays, DiscoveryCasesTranscript, ::testing::ValuesIn(kDiscoveryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The update: the main firmware sequence.
@@ -608,10 +608,10 @@ void PrintTo(const MainCase& c, std::ostream* out) {
     *out << "kind " << int(c.kind) << (c.vcom ? " over the virtual COM port" : " on the cable");
 }
 
-class AuditMainFirmware : public ::testing::TestWithParam<MainCase> {};
+class MainFirmwareTranscript : public ::testing::TestWithParam<MainCase> {};
 
 // 5000 bytes from 0: a full block of 4096 and one of 904; each call moves the bar on.
-TEST_P(AuditMainFirmware, FollowsTheLoaderProtocolStepByStep) {
+TEST_P(MainFirmwareTranscript, FollowsTheLoaderProtocolStepByStep) {
     const MainCase c = GetParam();
     JournalRig j(nlohmann::json{{"start", "on"}, {"eraseMs", 200}});
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
@@ -633,7 +633,7 @@ TEST_P(AuditMainFirmware, FollowsTheLoaderProtocolStepByStep) {
     EXPECT_SAME_LINES(e.lines, j.linesFrom(mark));
 }
 
-INSTANTIATE_TEST_SUITE_P(KindsAndLinks, AuditMainFirmware,
+INSTANTIATE_TEST_SUITE_P(KindsAndLinks, MainFirmwareTranscript,
                          ::testing::Values(MainCase{MainFirmwareA, false},
                                            MainCase{MainFirmwareB, true}));
 
@@ -650,9 +650,9 @@ void PrintTo(const IspFaultCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class AuditIspRecordAnswers : public ::testing::TestWithParam<IspFaultCase> {};
+class IspRecordAnswersTranscript : public ::testing::TestWithParam<IspFaultCase> {};
 
-TEST_P(AuditIspRecordAnswers, FollowTheRetryRules) {
+TEST_P(IspRecordAnswersTranscript, FollowTheRetryRules) {
     const IspFaultCase& c = GetParam();
     JournalRig j(nlohmann::json{{"start", "on"}, {"eraseMs", 200}, {"faults", {c.fault}}});
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
@@ -696,7 +696,7 @@ TEST_P(AuditIspRecordAnswers, FollowTheRetryRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, AuditIspRecordAnswers,
+    Faults, IspRecordAnswersTranscript,
     ::testing::Values(
         IspFaultCase{"RefusedThreeTimes",
                      {{"frame", "isp-record"}, {"action", "nak"}, {"index", 3}, {"times", 3}},
@@ -715,7 +715,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A NAK raises the block allowance to 2 for the rest of the download: a later block
 // that meets silence once gets its second attempt.
-TEST(AuditBlocks, AllowanceRaisedByNakStaysRaised) {
+TEST(BlocksTranscript, AllowanceRaisedByNakStaysRaised) {
     JournalRig j(nlohmann::json{
         {"start", "on"},
         {"eraseMs", 200},
@@ -746,7 +746,7 @@ TEST(AuditBlocks, AllowanceRaisedByNakStaysRaised) {
 // these blocks is one record closed by a change of the upper address, so the position
 // after each call is the end of that change record; the last call reads only ignored
 // records and the end record.
-TEST(AuditBlocks, BarFollowsTheFilePosition) {
+TEST(BlocksTranscript, BarFollowsTheFilePosition) {
     constexpr std::size_t kBlocks = 150;
     std::string file;
     std::vector<std::uint64_t> endAfterCall;
@@ -802,9 +802,9 @@ TEST(AuditBlocks, BarFollowsTheFilePosition) {
 // A kind without an ISP image runs the main firmware sequence up to the choice of the
 // ISP image and ends there, whether its file is there or not: the file is not read
 // before that point.
-class AuditKindWithoutIspImage : public ::testing::TestWithParam<bool> {};
+class KindWithoutIspImageTranscript : public ::testing::TestWithParam<bool> {};
 
-TEST_P(AuditKindWithoutIspImage, EndsWhereTheIspImageIsChosen) {
+TEST_P(KindWithoutIspImageTranscript, EndsWhereTheIspImageIsChosen) {
     const bool fileThere = GetParam();
     JournalRig j(nlohmann::json{{"start", "on"}});
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
@@ -836,14 +836,14 @@ TEST_P(AuditKindWithoutIspImage, EndsWhereTheIspImageIsChosen) {
     EXPECT_SAME_LINES(e.lines, j.linesFrom(mark));
 }
 
-INSTANTIATE_TEST_SUITE_P(File, AuditKindWithoutIspImage, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(File, KindWithoutIspImageTranscript, ::testing::Bool());
 
 // ---- The sub-micro and MCU-board sequence.
 
-class AuditSubMicro : public ::testing::TestWithParam<MainCase> {};
+class SubMicroTranscript : public ::testing::TestWithParam<MainCase> {};
 
 // 300 bytes: three block downloads, 384 announced, no poll steps (the poll limit is 0).
-TEST_P(AuditSubMicro, FollowsTheLoaderProtocolStepByStep) {
+TEST_P(SubMicroTranscript, FollowsTheLoaderProtocolStepByStep) {
     const MainCase c = GetParam();
     JournalRig j(nlohmann::json{{"start", "on"}});
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
@@ -886,13 +886,13 @@ TEST_P(AuditSubMicro, FollowsTheLoaderProtocolStepByStep) {
     EXPECT_SAME_LINES(e.lines, withPollRunsFolded(j.linesFrom(mark)));
 }
 
-INSTANTIATE_TEST_SUITE_P(KindsAndLinks, AuditSubMicro,
+INSTANTIATE_TEST_SUITE_P(KindsAndLinks, SubMicroTranscript,
                          ::testing::Values(MainCase{SubMicroTqr, false}, MainCase{McuBoard, true}));
 
 // While the flash is written the bar moves towards i × 70 / P + 30 before and after each
 // 200 ms pause, P being (size / 1038) × 5; the poll that finds the first byte of the
 // answer waits 500 ms and reads the other two.
-TEST(AuditSubMicroFlashWait, BarFollowsThePollCount) {
+TEST(SubMicroFlashWaitTranscript, BarFollowsThePollCount) {
     JournalRig j(nlohmann::json{{"start", "on"}, {"flashWriteMs", 2000}});
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
     j.rig.useImage(SubMicroTqm, hexImage(0, patternBytes(2100)) + hexEnd(), "TQM Series");
@@ -929,7 +929,7 @@ TEST(AuditSubMicroFlashWait, BarFollowsThePollCount) {
 
 // ---- EDID programming.
 
-TEST(AuditEdid, TwoBlocksOverTheVirtualComPort) {
+TEST(EdidTranscript, TwoBlocksOverTheVirtualComPort) {
     JournalRig j(nlohmann::json{{"start", "on"}});
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
     const auto edid = makeEdid(true, "TVL-5500", "FILESERIAL01");
@@ -962,7 +962,7 @@ TEST(AuditEdid, TwoBlocksOverTheVirtualComPort) {
 
 // ---- The failure ending and the success ending.
 
-TEST(AuditEndings, VcomFailureEndingSendsRtpToAddressZeroThenPurgesAndCloses) {
+TEST(EndingsTranscript, VcomFailureEndingSendsRtpToAddressZeroThenPurgesAndCloses) {
     JournalRig j(
         nlohmann::json{{"start", "on"}, {"faults", {{{"frame", "erase"}, {"action", "ignore"}}}}});
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();

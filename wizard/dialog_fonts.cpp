@@ -8,7 +8,9 @@
 namespace tarvel {
 
 namespace {
-constexpr double kArialEmPerCell = 2048.0 / 2288.0;  // units per em / (ascent + descent)
+constexpr double kArialEmPerCell = 2048.0 / 2288.0;       // units per em / (ascent + descent)
+constexpr double kArialCellPixelsPerPoint = 16.0 / 10.0;  // at 96 dpi
+constexpr double kDesignDpi = 96.0;
 
 double logicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -21,6 +23,10 @@ void setWholePixels(QFont& font, int pixels) {
     font.setPointSizeF(qMax(1, pixels) * 72.0 / logicalDpi());
 }
 }  // namespace
+
+int arialCellHeight(int points) {
+    return qRound(points * kArialCellPixelsPerPoint * logicalDpi() / kDesignDpi);
+}
 
 int pixelSizeOf(const QFont& font) {
     return QFontInfo(font).pixelSize();

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include "wizard/dialog_fonts.h"
+
 namespace tarvel {
 
 namespace {
@@ -11,13 +13,13 @@ int mulDiv(int a, int b, int c) {
 }
 }  // namespace
 
-DialogUnits DialogUnits::forFont(const QFont& font) {
+DialogUnits DialogUnits::forFont(const QFont& font, int points) {
     const QFontMetrics metrics(font);
     const int letters = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogUnits units;
     units.baseX = (letters / 26 + 1) / 2;
-    units.baseY = metrics.height();
+    units.baseY = arialCellHeight(points);
     return units;
 }
 

@@ -11,10 +11,14 @@ namespace tarvel {
 // vertical base = the font's height; x px = x * horizontal / 4, y px = y * vertical / 8.
 // The layout therefore keeps its designed proportions whatever the font's pixel size.
 struct DialogUnits {
-    int baseX = 7;
+    int baseX = 8;
     int baseY = 16;
 
-    static DialogUnits forFont(const QFont& font);
+    // The horizontal base measured on the font; the vertical one is Arial's height at the
+    // given point size (arialCellHeight), whatever face stands in for Arial here: the
+    // stand-ins are as wide as Arial but not as high, and the pictures and bullets of the
+    // pages are drawn for Arial's two pixels per unit at 96 dpi.
+    static DialogUnits forFont(const QFont& font, int points);
 
     int toPixelsX(int x) const;
     int toPixelsY(int y) const;

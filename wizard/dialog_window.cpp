@@ -16,7 +16,7 @@ DialogWindow::DialogWindow(int dialogId, QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags), dialogId_(dialogId), template_(loadDialogTemplate(dialogId)) {
     if (!template_) return;
     setFont(dialogFont(template_->font));
-    units_ = DialogUnits::forFont(font());
+    units_ = DialogUnits::forFont(font(), template_->font.points);
     setWindowTitle(template_->caption);
     setFixedSize(units_.toPixels(template_->size));
     controls_ = buildControls(*template_, *this, units_);

@@ -2,9 +2,12 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <map>
 #include <set>
 
 #include "wizard/artwork.h"
@@ -120,14 +123,15 @@ class TemplatesDialogsTest : public QObject {
     }
 
     // Dialog units follow the dialog font: x by a quarter of the horizontal base, y by an
-    // eighth of the font's height.
+    // eighth of Arial's height at the dialog's point size, 16 pixels at 10 point and 96 dpi.
     void controlsSitAtTheirDialogUnitRectangles() {
         tarvel::DialogWindow page(138, nullptr, Qt::Dialog);
         const QFontMetrics metrics(page.font());
         const int letters =
             metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         QCOMPARE(page.units().baseX, (letters / 26 + 1) / 2);
-        QCOMPARE(page.units().baseY, metrics.height());
+        const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+        QCOMPARE(page.units().baseY, qRound(16 * dpi / 96));
         const tarvel::DialogUnits units{8, 15};
         QCOMPARE(units.toPixels(QRect(140, 166, 238, 32)), QRect(280, 311, 476, 60));
         QCOMPARE(page.control(1063)->geometry(), page.units().toPixels(QRect(140, 166, 238, 32)));
@@ -136,6 +140,31 @@ class TemplatesDialogsTest : public QObject {
         // Pictures take the size of their bitmap.
         QCOMPARE(page.control(156)->size(), QSize(180, 62));
         QCOMPARE(page.findChild<QLabel*>("bullet1")->size(), QSize(168, 50));
+    }
+
+    // At the design resolution one dialog unit is two pixels both ways, so the pages are
+    // 800 x 600 pixels and every picture, drawn for that, lies within its box: the bullets
+    // fill their 84 x 25 units and do not touch each other.
+    void pagesMeasureTwoPixelsPerUnitAt96Dpi() {
+        if (QGuiApplication::primaryScreen()->logicalDotsPerInchY() != 96)
+            QSKIP("the screen is not at 96 dpi");
+        const std::map<int, QSize> sizes{{138, {800, 600}}, {141, {800, 602}}, {142, {800, 602}},
+                                         {146, {800, 600}}, {147, {800, 612}}, {148, {800, 600}},
+                                         {149, {800, 600}}, {150, {800, 600}}, {151, {800, 600}},
+                                         {153, {800, 600}}};
+        for (const auto& [id, size] : sizes) {
+            tarvel::DialogWindow page(id, nullptr, Qt::Dialog);
+            QCOMPARE(page.size(), size);
+            const auto dialog = tarvel::loadDialogTemplate(id);
+            QVERIFY(dialog);
+            for (const tarvel::ControlTemplate& c : dialog->controls) {
+                if (c.kind != tarvel::ControlKind::Picture) continue;
+                const QWidget* picture = page.findChild<QWidget*>(c.objectName());
+                QVERIFY(picture);
+                QVERIFY2(page.units().toPixels(QRect(c.rect)).contains(picture->geometry()),
+                         qPrintable(QString("%1 on %2").arg(c.objectName()).arg(id)));
+            }
+        }
     }
 
     // Artwork is drawn at its own size in device-independent pixels, sharp at any ratio:

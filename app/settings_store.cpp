@@ -13,7 +13,6 @@ constexpr char kPortKey[] = "Com Port";
 constexpr char kVcomKey[] = "Internet VCom";
 constexpr char kBaudKey[] = "Baud Rate";
 
-constexpr char kPortsSection[] = "Ports";
 constexpr char kLinksSection[] = "Links";
 constexpr char kProductLinkKey[] = "Product";
 constexpr char kSupportLinkKey[] = "Support";
@@ -91,7 +90,7 @@ AppConfig readAppConfig(QSettings& store) {
     if (config.links.supportUrl.empty()) config.links.supportUrl = defaults.supportUrl;
     store.endGroup();
 
-    store.beginGroup(kPortsSection);
+    store.beginGroup(kPortOverridesGroup);
     for (const QString& key : store.childKeys()) {
         const int number = portNumberOfKey(key);
         const std::string target = readString(store, key);

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "app/app_config.h"
+#include "link/settings_location.h"
 #include "link/update_session.h"
 
 class QSettings;
 
 namespace tarvel {
 
-inline constexpr char kSettingsCompany[] = "Quensa";
 inline constexpr char kSettingsSection[] = "Standard";
 
 // The per-user store: the registry on Windows (HKCU\Software\Quensa\<name>), elsewhere an

@@ -20,7 +20,7 @@ struct DiscoverOptions {
 };
 
 int runDiscover(const DiscoverOptions& options) {
-    PortChoice choice = choosePort(options.link.singlePort());
+    PortChoice choice = chooseLinkPort(options.link);
     if (!choice.error.empty()) {
         std::fprintf(stderr, "tarvel-flash discover: %s\n", choice.error.c_str());
         return ExitUsage;
@@ -37,8 +37,9 @@ int runDiscover(const DiscoverOptions& options) {
     printer.finishBar();
     link.writeTrace();
 
-    const bool denied = reportPortFailures(discovery.openFailures(), stderr);
-    int status = found ? ExitSuccess : denied ? ExitPortAccessDenied : ExitNoDisplay;
+    reportPortFailures(discovery.openFailures(), choice, stderr);
+    int status =
+        found ? ExitSuccess : portFailureStatus(discovery.openFailures(), choice.portIndex != 0);
     if (found)
         printIdentity(session, choice, human);
     else

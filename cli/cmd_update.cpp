@@ -42,12 +42,12 @@ RunEnd runChain(const UpdateOptions& options, UpdateSession& session, const Port
     SingleRunPrinter listener(printer, choice, human);
     RunEnd end =
         updateDisplay(options, session, downloads, link.opener(), link.clock(), printer, listener);
-    reportPortFailures(end.openFailures, stderr);
+    reportPortFailures(end.openFailures, choice, stderr);
     return end;
 }
 
 int runUpdate(const UpdateOptions& options) {
-    PortChoice choice = choosePort(options.link.singlePort());
+    PortChoice choice = chooseLinkPort(options.link);
     if (!choice.error.empty()) {
         std::fprintf(stderr, "tarvel-flash update: %s\n", choice.error.c_str());
         return ExitUsage;

@@ -13,12 +13,15 @@ enum ExitStatus : int {
     ExitOpenFileFailed = 6,    // the image file failed while the update read it
     ExitPortAccessDenied = 7,  // a port exists but this user may not open it
     ExitSomeFailed = 8,        // several displays: at least one of them failed
+    ExitPortInUse = 9,         // another program holds the port; nothing was sent
+    ExitPortIsConsole = 10,    // the port named is a system console or this terminal
 };
 
 inline constexpr const char* kExitStatusHelp =
     "Exit status: 0 success, 1 unusable image, 2 usage error, 3 no display found,\n"
     "4 incompatible display, 5 update failed, 6 image file failed during the update,\n"
     "7 serial port access denied; with several displays 0 when every one succeeded,\n"
-    "8 when at least one failed (the summary and the JSON say which and why).";
+    "8 when at least one failed (the summary and the JSON say which and why);\n"
+    "9 port in use by another program, 10 port is a system console (--force uses it).";
 
 }  // namespace tarvel::cli

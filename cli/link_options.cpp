@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "cli/exit_status.h"
+#include "cli/port_settings.h"
+
 namespace tarvel::cli {
 
 void addLinkOptions(CLI::App& command, LinkOptions& options) {
@@ -20,14 +23,61 @@ void addLinkOptions(CLI::App& command, LinkOptions& options) {
         ->check(CLI::Range(0, 255));
     command.add_option("--trace", options.traceFile,
                        "write every frame sent and received, with timestamps, to this file");
+    command.add_flag("--force", options.force,
+                     "use the port given with --port even when it is a system console");
+    command.add_option("--settings", options.settingsFile,
+                       "read the port map (group Ports) from this file instead of the "
+                       "wizard's settings file");
+    command.add_option("--system-root", options.systemRoot)
+        ->group("");  // hidden: where the console lists and lock files are, for tests
     command.add_option("--time-scale", options.timeScale)
         ->check(CLI::PositiveNumber)
         ->group("");  // hidden: compresses every pause and timeout, for tests
 }
 
+namespace {
+
+// The settings file's map, with the device --port named on top.
+PortResolver::Overrides portMapOf(const PortChoice& choice) {
+    PortResolver::Overrides map = choice.settings;
+    for (const auto& [number, device] : choice.overrides) map[number] = device;
+    return map;
+}
+
+PortGuard guardOf(const LinkOptions& options) {
+    PortGuard guard;
+    if (!options.systemRoot.empty()) guard.files = HostFiles::under(options.systemRoot);
+    guard.allowConsole = options.force;
+    return guard;
+}
+
+// "COM5 (/dev/ttyUSB0)", or the device alone when --port named it.
+std::string portLabel(const PortOpenFailure& failure, const PortChoice& choice) {
+    const std::string shortName = failure.portName.substr(failure.portName.find_last_of('\\') + 1);
+    const auto number = PortResolver::comNumberOf(failure.portName);
+    if (number && choice.overrides.count(*number)) return choice.overrides.at(*number);
+    if (failure.device.empty() || failure.device == shortName) return shortName;
+    return shortName + " (" + failure.device + ")";
+}
+
+const std::string& causeOf(const PortOpenFailure& failure) {
+    return failure.state ? failure.state->reason : failure.reason;
+}
+
+}  // namespace
+
+PortChoice chooseLinkPort(const LinkOptions& options) {
+    PortChoice choice = choosePort(options.singlePort());
+    if (!choice.error.empty()) return choice;
+    PortSettings settings = readPortSettings(options.settingsFile);
+    choice.error = settings.error;
+    choice.settings = std::move(settings.overrides);
+    return choice;
+}
+
 RunLink::RunLink(const LinkOptions& options, const PortChoice& choice)
     : traceFile_(options.traceFile),
-      system_(PortResolver(choice.overrides)),
+      system_(PortResolver(portMapOf(choice)), guardOf(options)),
       clock_(options.timeScale) {
     if (!traceFile_.empty()) traced_ = std::make_unique<TracingPortOpener>(system_, log_);
 }
@@ -47,16 +97,38 @@ void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,
     session.settings.baudIndex = static_cast<std::uint8_t>(options.baudIndex);
 }
 
-bool anyPermissionDenied(const std::vector<PortOpenFailure>& failures) {
-    return std::any_of(failures.begin(), failures.end(), [](const PortOpenFailure& f) {
-        return f.error == OpenError::PermissionDenied;
-    });
+int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPort) {
+    int status = ExitNoDisplay;
+    for (const PortOpenFailure& f : failures) {
+        if (f.error == OpenError::Console && fixedPort) return ExitPortIsConsole;
+        if (f.error == OpenError::Busy) status = ExitPortInUse;
+        if (f.error == OpenError::PermissionDenied && status == ExitNoDisplay)
+            status = ExitPortAccessDenied;
+    }
+    return status;
 }
 
-bool reportPortFailures(const std::vector<PortOpenFailure>& failures, std::FILE* out) {
-    for (const PortOpenFailure& f : failures)
-        std::fprintf(out, "cannot open %s: %s\n", f.portName.c_str(), f.reason.c_str());
-    const bool permission = anyPermissionDenied(failures);
+void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
+                        std::FILE* out) {
+    bool permission = false;
+    for (const PortOpenFailure& f : failures) {
+        const std::string label = portLabel(f, choice);
+        if (f.error == OpenError::Busy && f.state) {
+            std::fprintf(out, "%s is %s; nothing was sent to it\n", label.c_str(),
+                         causeOf(f).c_str());
+        } else if (f.error == OpenError::Busy) {
+            std::fprintf(out, "%s is in use by another program (%s); nothing was sent to it\n",
+                         label.c_str(), f.reason.c_str());
+        } else if (f.error == OpenError::Console && choice.portIndex != 0) {
+            std::fprintf(out, "%s is left alone: %s (--force uses it anyway)\n", label.c_str(),
+                         causeOf(f).c_str());
+        } else if (f.error == OpenError::Console) {
+            std::fprintf(out, "%s skipped: %s\n", label.c_str(), causeOf(f).c_str());
+        } else {
+            std::fprintf(out, "cannot open %s: %s\n", f.portName.c_str(), f.reason.c_str());
+            permission = permission || f.error == OpenError::PermissionDenied;
+        }
+    }
 #ifndef _WIN32
     if (permission)
         std::fprintf(out,
@@ -64,7 +136,6 @@ bool reportPortFailures(const std::vector<PortOpenFailure>& failures, std::FILE*
                      "    sudo usermod -aG dialout $USER\n"
                      "then log out and in again.\n");
 #endif
-    return permission;
 }
 
 std::string describePort(const std::string& portName, const PortChoice& choice) {

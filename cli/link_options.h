@@ -23,6 +23,9 @@ struct LinkOptions {
     int baudIndex = 0;
     double timeScale = 1.0;
     std::string traceFile;
+    bool force = false;  // use a console port named with --port
+    std::optional<std::string> settingsFile;
+    std::string systemRoot;  // tests: where the console lists and lock files are
 
     // The one port asked for, if exactly one was.
     std::optional<std::string> singlePort() const {
@@ -32,6 +35,10 @@ struct LinkOptions {
 };
 
 void addLinkOptions(CLI::App& command, LinkOptions& options);
+
+// The port --port names (one), with the overrides of the settings file; error set when
+// either is unusable.
+PortChoice chooseLinkPort(const LinkOptions& options);
 
 // The port opener of a run, with its trace when asked for.
 class RunLink {
@@ -53,10 +60,13 @@ class RunLink {
 // Fills the session's link settings from the options.
 void applyLinkOptions(const LinkOptions& options, const PortChoice& choice, UpdateSession& session);
 
-// Prints why ports that exist could not be opened, with the way to get access when
-// permissions were the cause; returns true when they were.
-bool reportPortFailures(const std::vector<PortOpenFailure>& failures, std::FILE* out);
-bool anyPermissionDenied(const std::vector<PortOpenFailure>& failures);
+// Prints why ports that exist could not be opened or were left alone, with the way to get
+// access when permissions were the cause.
+void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
+                        std::FILE* out);
+// The exit status these failures call for when no display was found: port in use, console
+// named (fixedPort), access denied, or no display.
+int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPort);
 
 // "COM3" for "\\.\COM3", with the device behind it when it is not the plain name.
 std::string describePort(const std::string& portName, const PortChoice& choice);

@@ -10,9 +10,10 @@ namespace tarvel::cli {
 // Where --port points the engine. The engine only knows COM numbers, so a device path
 // or tcp:// address is reached through a resolver override for one COM number.
 struct PortChoice {
-    std::uint8_t portIndex = 0;  // 0: search COM1..127
-    PortResolver::Overrides overrides;
-    std::string error;  // for people, when the text is no port
+    std::uint8_t portIndex = 0;         // 0: search COM1..127
+    PortResolver::Overrides overrides;  // the device --port named, if it named one
+    PortResolver::Overrides settings;   // the settings file's group "Ports"
+    std::string error;                  // for people, when the text is no port
 };
 
 // The COM number that stands for a device given by path or address.

@@ -34,9 +34,9 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
     const bool found = discovery.run() == DiscoveryFound;
     listener.discoveryEnded(session, found);
     if (!found) {
-        const bool denied = anyPermissionDenied(discovery.openFailures());
-        return {denied ? ExitPortAccessDenied : ExitNoDisplay, "No display found", std::nullopt,
-                discovery.openFailures()};
+        const int status =
+            portFailureStatus(discovery.openFailures(), session.settings.portIndex != 0);
+        return {status, "No display found", std::nullopt, discovery.openFailures()};
     }
     if (!IsDisplayCompatible(session.image.kind, session.image.modelName, session.identityState,
                              session.displayModelId) &&

@@ -64,7 +64,8 @@ struct Discovery::Probe {
         link = OpenLink(mode, session, opener, clock);
         if (link.port) return true;
         if (!isPortAbsent(link.error))
-            openFailures.push_back({session.portName, link.error, link.reason});
+            openFailures.push_back(
+                {session.portName, link.error, link.reason, link.device, link.state});
         return false;
     }
     void write(const Bytes& frame) { link.port->write(frame); }

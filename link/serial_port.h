@@ -2,10 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "link/clock.h"
+#include "link/port_state.h"
 
 namespace tarvel {
 
@@ -32,7 +35,8 @@ struct ReadResult {
 
 // Why a port could not be opened; the wizard only needs to know that it failed, the
 // command-line tool tells the user the cause.
-enum class OpenError { None, NotFound, Busy, PermissionDenied, Absent, Refused, Other };
+// Console: a system console or this program's own terminal, which a search never opens.
+enum class OpenError { None, NotFound, Busy, PermissionDenied, Absent, Refused, Console, Other };
 
 // One open port. Used synchronously by the thread that opened it.
 class SerialPort {
@@ -52,9 +56,17 @@ class SerialPort {
 };
 
 struct OpenResult {
+    OpenResult() = default;
+    OpenResult(std::unique_ptr<SerialPort> opened, OpenError failure = OpenError::None,
+               std::string why = {})
+        : port(std::move(opened)), error(failure), reason(std::move(why)) {}
+
     std::unique_ptr<SerialPort> port;
     OpenError error = OpenError::None;
     std::string reason;  // for people: the device and the system's own words
+    std::string device;  // the device the port name stands for, when it was looked up
+    // Busy or Console found in the system's records before the device was opened.
+    std::optional<PortState> state;
 };
 
 // Opens a port by its system name ("\\.\COM5"), resolving it to a device. Injected

@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "link/read_deadline.h"
 
@@ -96,12 +98,74 @@ bool isEmptyUartSlot(int fd) {
     return false;
 }
 
+// A USB serial adapter holds received bytes for up to its latency timer (16 ms by
+// default) before passing them on, which adds to every block's acknowledgement. Drivers
+// that know low-latency mode take the request; ptys and other drivers refuse it, and the
+// link carries on as it is. Returns the flags as found when it changed them.
+std::optional<int> askLowLatency(int fd) {
+#ifdef __linux__
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY)) return std::nullopt;
+    const int found = info.flags;
+    info.flags |= ASYNC_LOW_LATENCY;
+    if (::ioctl(fd, TIOCSSERIAL, &info) != 0) return std::nullopt;
+    return found;
+#else
+    (void)fd;
+    return std::nullopt;
+#endif
+}
+
+void restoreLowLatency(int fd, int found) {
+#ifdef __linux__
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) != 0) return;
+    info.flags = (info.flags & ~ASYNC_LOW_LATENCY) | (found & ASYNC_LOW_LATENCY);
+    ::ioctl(fd, TIOCSSERIAL, &info);
+#else
+    (void)fd;
+    (void)found;
+#endif
+}
+
+// Lets the bytes still queued for the line go out at the rate they were written with,
+// before the settings as found (perhaps another rate) come back. Bounded, so that a line
+// held up by its handshake cannot keep the port from closing.
+void drainOutput(int fd, const termios& current) {
+#ifdef TIOCOUTQ
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    const speed_t code = ::cfgetospeed(&current);
+    std::uint32_t baud = 9600;
+    for (const RateCode& rate : kRates) {
+        if (rate.code == code) baud = rate.baud;
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000) +
+                       std::chrono::milliseconds(std::int64_t{queued} * 10 * 1000 / baud);
+    while (queued > 0 && std::chrono::steady_clock::now() < limit) {
+        ::usleep(2000);
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return;
+    }
+#else
+    (void)fd;
+    (void)current;
+#endif
+}
+
 class PosixSerialPort final : public SerialPort {
   public:
-    PosixSerialPort(int fd, Clock& clock) : fd_(fd), clock_(clock) {}
-    // A pseudo-terminal keeps its exclusive flag after the last close, which would refuse
-    // every later open by an ordinary user: the port is exclusive only while it is open.
+    PosixSerialPort(int fd, Clock& clock, const termios& found, std::unique_ptr<PortLockFile> lock)
+        : fd_(fd), clock_(clock), found_(found), lock_(std::move(lock)) {
+        foundSerialFlags_ = askLowLatency(fd_);
+    }
+    // The port goes back as it was found: line settings, low-latency flag and exclusive
+    // flag (a pseudo-terminal keeps the latter after the last close, which would refuse
+    // every later open by an ordinary user). The lock file goes last, after the close.
     ~PosixSerialPort() override {
+        termios current{};
+        if (::tcgetattr(fd_, &current) == 0) drainOutput(fd_, current);
+        ::tcsetattr(fd_, TCSANOW, &found_);
+        if (foundSerialFlags_) restoreLowLatency(fd_, *foundSerialFlags_);
         ::ioctl(fd_, TIOCNXCL);
         ::close(fd_);
     }
@@ -143,6 +207,9 @@ class PosixSerialPort final : public SerialPort {
 
     int fd_;
     Clock& clock_;
+    termios found_;
+    std::unique_ptr<PortLockFile> lock_;
+    std::optional<int> foundSerialFlags_;
     SerialTimeouts timeouts_;
 };
 
@@ -196,7 +263,7 @@ std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-OpenResult openPosixPort(const std::string& devicePath, Clock& clock) {
+OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const HostFiles& files) {
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
@@ -206,8 +273,8 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock) {
         ::close(fd);
         return failure(error, devicePath, what);
     };
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail(OpenError::Other, "not a serial device");
+    termios found{};
+    if (::tcgetattr(fd, &found) != 0) return fail(OpenError::Other, "not a serial device");
     if (isEmptyUartSlot(fd)) return fail(OpenError::Absent, "no serial hardware behind this port");
     // The open is exclusive. TIOCEXCL keeps other users out, but root bypasses it, so the
     // advisory lock is what makes a second open fail for every user (as serial tools
@@ -218,7 +285,14 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock) {
         return fail(error == EWOULDBLOCK ? OpenError::Busy : openErrorFor(error),
                     error == EWOULDBLOCK ? "in use by another program" : systemMessage(error));
     }
-    auto port = std::make_unique<PosixSerialPort>(fd, clock);  // from here on it clears the flag
+    PortLockFile::Outcome lock = PortLockFile::acquire(devicePath, files);
+    if (lock.busy) {
+        OpenResult busy = fail(OpenError::Busy, lock.busy->reason);
+        busy.state = std::move(lock.busy);
+        return busy;
+    }
+    // From here on the port object puts everything back.
+    auto port = std::make_unique<PosixSerialPort>(fd, clock, found, std::move(lock.lock));
     if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
         const int error = errno;
         return failure(openErrorFor(error), devicePath, systemMessage(error));

@@ -2,12 +2,15 @@
 #include <string>
 
 #include "link/clock.h"
+#include "link/port_state.h"
 #include "link/serial_port.h"
 
 namespace tarvel {
 
-// Opens a POSIX serial device (a tty, or a pseudo-terminal in tests) exclusively, in raw
-// 8N1 mode. A legacy UART slot with no hardware behind it reports OpenError::Absent.
-OpenResult openPosixPort(const std::string& devicePath, Clock& clock);
+// Opens a POSIX serial device (a tty, or a pseudo-terminal in tests) exclusively: an
+// advisory lock and a UUCP lock file in files.lockDir keep other programs out while it is
+// open. A legacy UART slot with no hardware behind it reports OpenError::Absent. The
+// line settings as found come back when the port closes.
+OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const HostFiles& files = {});
 
 }  // namespace tarvel

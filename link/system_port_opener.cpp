@@ -11,8 +11,35 @@
 #endif
 
 namespace tarvel {
+namespace {
 
-SystemPortOpener::SystemPortOpener(PortResolver resolver) : resolver_(std::move(resolver)) {}
+OpenResult openDevice(const std::string& device, Clock& clock, const HostFiles& files) {
+    if (isTcpPortName(device)) return openTcpPort(device, clock);
+#ifdef _WIN32
+    (void)files;
+    return openWin32Port(device, clock);
+#else
+    return openPosixPort(device, clock, files);
+#endif
+}
+
+std::optional<OpenError> refusalFor(PortCondition condition, bool allowConsole) {
+    switch (condition) {
+        case PortCondition::Console:
+        case PortCondition::OwnTerminal:
+            if (allowConsole) return std::nullopt;
+            return OpenError::Console;
+        case PortCondition::Busy:
+            return OpenError::Busy;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+SystemPortOpener::SystemPortOpener(PortResolver resolver, PortGuard guard)
+    : resolver_(std::move(resolver)), guard_(std::move(guard)) {}
 
 OpenResult SystemPortOpener::open(const std::string& portName, Clock& clock) {
     const std::string device = resolver_.resolve(portName);
@@ -20,12 +47,17 @@ OpenResult SystemPortOpener::open(const std::string& portName, Clock& clock) {
         return OpenResult{nullptr, OpenError::Absent,
                           portName + ": no device is assigned to this port"};
     }
-    if (isTcpPortName(device)) return openTcpPort(device, clock);
-#ifdef _WIN32
-    return openWin32Port(device, clock);
-#else
-    return openPosixPort(device, clock);
-#endif
+    // Before the open: opening a tty already raises its handshake lines.
+    PortState state = queryPortState(device, guard_.files);
+    if (auto refusal = refusalFor(state.condition, guard_.allowConsole)) {
+        OpenResult refused{nullptr, *refusal, device + ": " + state.reason};
+        refused.device = device;
+        refused.state = std::move(state);
+        return refused;
+    }
+    OpenResult opened = openDevice(device, clock, guard_.files);
+    opened.device = device;
+    return opened;
 }
 
 }  // namespace tarvel

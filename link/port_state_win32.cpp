@@ -1,0 +1,17 @@
+#include "link/port_state.h"
+
+namespace tarvel {
+
+// Windows opens a COM port for one program at a time and reports a held port as a
+// sharing violation; it has no serial consoles and no lock-file convention.
+PortState queryPortState(const std::string&, const HostFiles&) {
+    return {};
+}
+
+PortLockFile::Outcome PortLockFile::acquire(const std::string&, const HostFiles&) {
+    return {};
+}
+
+PortLockFile::~PortLockFile() = default;
+
+}  // namespace tarvel

@@ -24,8 +24,8 @@ struct PortOpenFailure {
     std::string portName;
     OpenError error = OpenError::Other;
     std::string reason;
-    std::string device;               // what the port name stands for, when looked up
-    std::optional<PortState> state;   // Busy or Console, from the system's records
+    std::string device;              // what the port name stands for, when looked up
+    std::optional<PortState> state;  // Busy or Console, from the system's records
 };
 
 // Finds the display on the COM ports, switches it on and reads its model name into the

@@ -88,8 +88,7 @@ std::optional<dev_t> ownTerminal(const HostFiles& files) {
 std::optional<long> numberIn(std::string_view text) {
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value <= 0)
-        return std::nullopt;
+    if (error != std::errc{} || end != text.data() + text.size() || value <= 0) return std::nullopt;
     return value;
 }
 
@@ -123,7 +122,8 @@ std::optional<PortHolder> descriptorHolder(dev_t device, const HostFiles& files)
 // The names a lock file for the device can have: minicom and picocom name it after the
 // last part of the path they were given, which may be a link to the device.
 std::vector<fs::path> lockPathsFor(const std::string& devicePath, const HostFiles& files) {
-    std::vector<fs::path> paths{files.lockDir / (kLockPrefix + fs::path(devicePath).filename().string())};
+    std::vector<fs::path> paths{files.lockDir /
+                                (kLockPrefix + fs::path(devicePath).filename().string())};
     std::error_code error;
     const fs::path real = fs::canonical(devicePath, error);
     if (!error) {
@@ -143,8 +143,8 @@ struct LockReading {
 LockReading readLock(const fs::path& lock) {
     std::ifstream in(lock, std::ios::binary);
     if (!in) return {};
-    const auto pid = numberIn(trimmed(
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+    const auto pid = numberIn(
+        trimmed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
     if (!pid) return {LockKind::Unreadable, 0};
     if (*pid == ::getpid()) return {LockKind::Ours, *pid};
     return {isAlive(*pid) ? LockKind::Held : LockKind::Stale, *pid};
@@ -180,8 +180,8 @@ PortState queryPortState(const std::string& devicePath, const HostFiles& files) 
     struct stat info {};
     if (::stat(devicePath.c_str(), &info) != 0) {
         const int error = errno;
-        return {error == EACCES ? PortCondition::NoPermission : PortCondition::Absent,
-                std::nullopt, std::strerror(error)};
+        return {error == EACCES ? PortCondition::NoPermission : PortCondition::Absent, std::nullopt,
+                std::strerror(error)};
     }
     // Not a device at all: the open says what is wrong with it.
     if (!S_ISCHR(info.st_mode)) return {};
@@ -189,7 +189,8 @@ PortState queryPortState(const std::string& devicePath, const HostFiles& files) 
     if (contains(consoleDevices(files), device))
         return {PortCondition::Console, std::nullopt, "it is a system console"};
     if (ownTerminal(files) == device)
-        return {PortCondition::OwnTerminal, std::nullopt, "it is the terminal this program runs in"};
+        return {PortCondition::OwnTerminal, std::nullopt,
+                "it is the terminal this program runs in"};
     if (auto locked = lockState(devicePath, files)) return *locked;
     if (auto holder = descriptorHolder(device, files)) {
         std::string reason = describeHolder(*holder);

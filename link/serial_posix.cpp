@@ -105,7 +105,8 @@ bool isEmptyUartSlot(int fd) {
 std::optional<int> askLowLatency(int fd) {
 #ifdef __linux__
     serial_struct info{};
-    if (::ioctl(fd, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY)) return std::nullopt;
+    if (::ioctl(fd, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY))
+        return std::nullopt;
     const int found = info.flags;
     info.flags |= ASYNC_LOW_LATENCY;
     if (::ioctl(fd, TIOCSSERIAL, &info) != 0) return std::nullopt;

@@ -113,6 +113,16 @@ void PtyPair::setHostBaudRate(std::uint32_t baud) {
     ::tcsetattr(slave_, TCSANOW, &tio);
 }
 
+termios PtyPair::hostSettings() const {
+    termios tio{};
+    ::tcgetattr(slave_, &tio);
+    return tio;
+}
+
+void PtyPair::setHostSettings(const termios& settings) {
+    ::tcsetattr(slave_, TCSANOW, &settings);
+}
+
 void PtyPair::makeHostRaw() {
     termios tio{};
     if (::tcgetattr(slave_, &tio) != 0) return;

@@ -1,4 +1,6 @@
 #pragma once
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -33,6 +35,10 @@ class PtyPair {
     std::uint32_t hostBaudRate() const;
     // Sets the line to a known speed, so a test can see whether the host changed it.
     void setHostBaudRate(std::uint32_t baud);
+
+    // The host side's line settings, read and set through the pair's own slave descriptor.
+    termios hostSettings() const;
+    void setHostSettings(const termios& settings);
 
     // Raw mode for the host's side, for tests that put bytes on the line before the host
     // opens it (in the default cooked mode they would wait for a line end).

@@ -1,0 +1,172 @@
+// tarvel-flash on a machine with other users of its ports: a port another program holds,
+// consoles, its own terminal, the wizard's port map, and the line settings it leaves.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/port_fixtures.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/tool_process.h"
+
+namespace tarvel::test {
+namespace {
+
+constexpr const char* kScale = "0.05";
+const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
+
+class ToolOnSharedMachine : public ::testing::Test {
+  protected:
+    ToolOnSharedMachine() {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{
+            "--scenario",
+            SimProcess::writeScenario(
+                dir, {{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 300}})
+                .string(),
+            "--time-scale", kScale});
+        std::filesystem::create_directories(root.path() / "var/lock");
+        settings = dir.write("ports.ini", "[Ports]\nCOM5=" + sim->portPath() + "\n");
+    }
+    // Through COM5 of a settings file, with consoles and lock files under root.
+    std::vector<std::string> viaCom5(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(),
+                         {"--port", "COM5", "--settings", settings.string(), "--system-root",
+                          root.path().string(), "--time-scale", kScale});
+        return arguments;
+    }
+    unsigned framesReceived() {
+        sim->stop();
+        return sim->summary()["counts"]["frames"].get<unsigned>();
+    }
+    std::string com5() const { return "COM5 (" + sim->portPath() + ")"; }
+    void declareConsole() {
+        std::filesystem::create_directories(root.path() / "sys/class/tty/console");
+        std::ofstream(root.path() / "sys/class/tty/console/active")
+            << "tty0 " << sim->portPath().substr(5) << "\n";
+    }
+
+    TempDir dir;
+    TempDir root;
+    std::unique_ptr<SimProcess> sim;
+    std::filesystem::path settings;
+};
+
+TEST_F(ToolOnSharedMachine, PortHeldByAnotherProgramGetsNoByte) {
+    const termios found = cookedSettings(deviceSettings(sim->portPath()));
+    setDeviceSettings(sim->portPath(), found);
+    {
+        PortHolderProcess holder(sim->portPath());
+        ToolRun run = runTool(viaCom5({"update", kMainSample}));
+        EXPECT_EQ(run.exitStatus, 8) << run.out << run.err;
+        EXPECT_NE(
+            run.err.find(com5() + " is in use by sleep (pid " + std::to_string(holder.pid()) + ")"),
+            std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(sameSettings(deviceSettings(sim->portPath()), found));
+    EXPECT_EQ(framesReceived(), 0u);
+}
+
+TEST_F(ToolOnSharedMachine, LiveLockFileKeepsThePortAndOursIsGoneAfterTheUpdate) {
+    const auto lock = root.path() / "var/lock" / ("LCK.." + sim->portPath().substr(9));
+    {
+        PortHolderProcess minicom("/dev/null");
+        std::ofstream(lock) << "      " << minicom.pid() << "\n";
+        ToolRun refused = runTool(viaCom5({"discover"}));
+        EXPECT_EQ(refused.exitStatus, 8) << refused.err;
+        EXPECT_NE(refused.err.find(com5() + " is in use by sleep"), std::string::npos)
+            << refused.err;
+    }
+    // The holder has ended: its lock is stale and gives way.
+    ToolRun run = runTool(viaCom5({"update", kMainSample}));
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    EXPECT_GT(framesReceived(), 0u);
+}
+
+TEST_F(ToolOnSharedMachine, ConsoleIsRefusedByNameSkippedBySearchAndUsedWhenForced) {
+    declareConsole();
+    ToolRun named = runTool(viaCom5({"discover"}));
+    EXPECT_EQ(named.exitStatus, 9) << named.err;
+    EXPECT_NE(named.err.find(com5() + " is left alone: it is a system console (--force"),
+              std::string::npos)
+        << named.err;
+
+    // A search reaches COM5 through the settings file and passes it by, with its reason
+    // in the trace.
+    const auto trace = dir.path() / "search.txt";
+    ToolRun search =
+        runTool({"discover", "--settings", settings.string(), "--system-root", root.path().string(),
+                 "--time-scale", "0.01", "--trace", trace.string()});
+    EXPECT_EQ(search.exitStatus, 3) << search.err;
+    EXPECT_NE(search.err.find(com5() + " skipped: it is a system console"), std::string::npos)
+        << search.err;
+    EXPECT_NE(readWhole(trace).find("\\\\.\\COM5 open-failed (" + sim->portPath() +
+                                    ": it is a system console)"),
+              std::string::npos);
+    EXPECT_EQ(framesReceived(), 0u);
+}
+
+TEST_F(ToolOnSharedMachine, ForcedConsoleIsUsed) {
+    declareConsole();
+    ToolRun forced = runTool(viaCom5({"discover", "--force"}));
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_GT(framesReceived(), 0u);
+}
+
+// The tool started on the display's line as its controlling terminal.
+TEST_F(ToolOnSharedMachine, OwnTerminalIsRefused) {
+    const auto errFile = dir.path() / "err";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const int terminal = ::open(sim->portPath().c_str(), O_RDWR);  // becomes the terminal
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (terminal < 0 || err < 0) ::_exit(120);
+        ::dup2(err, 1);
+        ::dup2(err, 2);
+        ::close(terminal);
+        const std::string tool = toolExecutable();
+        ::execl(tool.c_str(), tool.c_str(), "discover", "--port", sim->portPath().c_str(),
+                "--time-scale", kScale, static_cast<char*>(nullptr));
+        ::_exit(121);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9) << readWhole(errFile);
+    EXPECT_NE(readWhole(errFile).find("it is the terminal this program runs in"), std::string::npos)
+        << readWhole(errFile);
+    EXPECT_EQ(framesReceived(), 0u);
+}
+
+// COMn maps as the wizard maps it: from the settings file it keeps in the configuration
+// folder, with QSettings' quoting and escapes.
+TEST_F(ToolOnSharedMachine, WizardsPortMapIsReadFromItsSettingsFile) {
+    const auto link = dir.path() / "display; \"line\" 1";
+    std::filesystem::create_symlink(sim->portPath(), link);
+    TempDir config;
+    std::filesystem::create_directories(config.path() / "Quensa");
+    std::ofstream(config.path() / "Quensa/tarvel-updater.ini")
+        << "[General]\nPorts\\COM9=/dev/null\n\n[Standard]\nINI%20File=x.hex\n\n[Ports]\n"
+        << "COM7=\"" << dir.path().string() << "/display; \\\"line\\\" 1\"\n";
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ToolRun run = runTool({"discover", "--port", "COM7", "--time-scale", kScale, "--json",
+                           "--system-root", root.path().string()});
+    ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["model"], "TVL-5500 LX");
+
+    ToolRun missing = runTool({"discover", "--port", "COM5", "--settings", "/nonexistent/ports.ini",
+                               "--time-scale", kScale});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_NE(missing.err.find("/nonexistent/ports.ini"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace tarvel::test

@@ -62,7 +62,7 @@ TEST_F(ToolOnSharedMachine, PortHeldByAnotherProgramGetsNoByte) {
     {
         PortHolderProcess holder(sim->portPath());
         ToolRun run = runTool(viaCom5({"update", kMainSample}));
-        EXPECT_EQ(run.exitStatus, 8) << run.out << run.err;
+        EXPECT_EQ(run.exitStatus, 9) << run.out << run.err;
         EXPECT_NE(
             run.err.find(com5() + " is in use by sleep (pid " + std::to_string(holder.pid()) + ")"),
             std::string::npos)
@@ -78,7 +78,7 @@ TEST_F(ToolOnSharedMachine, LiveLockFileKeepsThePortAndOursIsGoneAfterTheUpdate)
         PortHolderProcess minicom("/dev/null");
         std::ofstream(lock) << "      " << minicom.pid() << "\n";
         ToolRun refused = runTool(viaCom5({"discover"}));
-        EXPECT_EQ(refused.exitStatus, 8) << refused.err;
+        EXPECT_EQ(refused.exitStatus, 9) << refused.err;
         EXPECT_NE(refused.err.find(com5() + " is in use by sleep"), std::string::npos)
             << refused.err;
     }
@@ -92,7 +92,7 @@ TEST_F(ToolOnSharedMachine, LiveLockFileKeepsThePortAndOursIsGoneAfterTheUpdate)
 TEST_F(ToolOnSharedMachine, ConsoleIsRefusedByNameSkippedBySearchAndUsedWhenForced) {
     declareConsole();
     ToolRun named = runTool(viaCom5({"discover"}));
-    EXPECT_EQ(named.exitStatus, 9) << named.err;
+    EXPECT_EQ(named.exitStatus, 10) << named.err;
     EXPECT_NE(named.err.find(com5() + " is left alone: it is a system console (--force"),
               std::string::npos)
         << named.err;
@@ -139,7 +139,7 @@ TEST_F(ToolOnSharedMachine, OwnTerminalIsRefused) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 9) << readWhole(errFile);
+    EXPECT_EQ(WEXITSTATUS(status), 10) << readWhole(errFile);
     EXPECT_NE(readWhole(errFile).find("it is the terminal this program runs in"), std::string::npos)
         << readWhole(errFile);
     EXPECT_EQ(framesReceived(), 0u);

@@ -49,10 +49,41 @@ DWORD scaledTimeout(std::uint32_t millis, const Clock& clock) {
     return static_cast<DWORD>(std::clamp<std::int64_t>(roundedUp, 1, limit));
 }
 
+// The port's settings as the open found them, put back at close: the device keeps them
+// for the next program that opens it.
+struct FoundSettings {
+    std::optional<DCB> line;
+    std::optional<COMMTIMEOUTS> timeouts;
+
+    static FoundSettings of(HANDLE handle) {
+        FoundSettings found;
+        DCB dcb{};
+        dcb.DCBlength = sizeof(dcb);
+        if (GetCommState(handle, &dcb)) found.line = dcb;
+        COMMTIMEOUTS timeouts{};
+        if (GetCommTimeouts(handle, &timeouts)) found.timeouts = timeouts;
+        return found;
+    }
+    void restore(HANDLE handle) const {
+        if (line) {
+            DCB dcb = *line;
+            SetCommState(handle, &dcb);
+        }
+        if (timeouts) {
+            COMMTIMEOUTS values = *timeouts;
+            SetCommTimeouts(handle, &values);
+        }
+    }
+};
+
 class Win32SerialPort final : public SerialPort {
   public:
-    Win32SerialPort(HANDLE handle, Clock& clock) : handle_(handle), clock_(clock) {}
-    ~Win32SerialPort() override { CloseHandle(handle_); }
+    Win32SerialPort(HANDLE handle, Clock& clock)
+        : handle_(handle), clock_(clock), found_(FoundSettings::of(handle)) {}
+    ~Win32SerialPort() override {
+        found_.restore(handle_);
+        CloseHandle(handle_);
+    }
     Win32SerialPort(const Win32SerialPort&) = delete;
     Win32SerialPort& operator=(const Win32SerialPort&) = delete;
 
@@ -119,6 +150,7 @@ class Win32SerialPort final : public SerialPort {
   private:
     HANDLE handle_;
     Clock& clock_;
+    FoundSettings found_;
     std::optional<SerialTimeouts> requested_;
 };
 

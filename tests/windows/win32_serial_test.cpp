@@ -100,6 +100,45 @@ TEST_F(Win32Serial, PortHeldOpenIsBusy) {
     EXPECT_NE(second.reason.find("in use"), std::string::npos) << second.reason;
 }
 
+// What another program left on the port is there again after the link closed.
+TEST_F(Win32Serial, SettingsAsFoundComeBackAtClose) {
+    const std::string path = "\\\\.\\" + peer_.comName();
+    auto withRawHandle = [&path](auto&& use) {
+        HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        use(handle);
+        CloseHandle(handle);
+    };
+    COMMTIMEOUTS left{7, 3, 700, 5, 900};
+    withRawHandle([&left](HANDLE handle) {
+        DCB dcb{};
+        dcb.DCBlength = sizeof(dcb);
+        ASSERT_TRUE(GetCommState(handle, &dcb));
+        // A pseudo-terminal keeps 8 bits without parity whatever it is asked for.
+        dcb.BaudRate = 4800;
+        dcb.StopBits = TWOSTOPBITS;
+        ASSERT_TRUE(SetCommState(handle, &dcb));
+        ASSERT_TRUE(SetCommTimeouts(handle, &left));
+    });
+    ASSERT_EQ(peer_.line(), "4800 8N2");
+    COMMTIMEOUTS kept{};
+    withRawHandle([&kept](HANDLE handle) { GetCommTimeouts(handle, &kept); });
+    {
+        auto port = open({20, 10, 500, 10, 1000});
+        ASSERT_TRUE(port);
+        EXPECT_EQ(peer_.line(), "115200 8N1");
+    }
+    EXPECT_EQ(peer_.line(), "4800 8N2");
+    // Where the system keeps timeouts between opens (Windows does; Wine keeps them per
+    // handle), they are the ones found too.
+    COMMTIMEOUTS after{};
+    withRawHandle([&after](HANDLE handle) { GetCommTimeouts(handle, &after); });
+    EXPECT_EQ(after.ReadIntervalTimeout, kept.ReadIntervalTimeout);
+    EXPECT_EQ(after.ReadTotalTimeoutConstant, kept.ReadTotalTimeoutConstant);
+    EXPECT_EQ(after.WriteTotalTimeoutConstant, kept.WriteTotalTimeoutConstant);
+}
+
 TEST_F(Win32Serial, LineIsEightDataBitsNoParityOneStopBitAtTheGivenRate) {
     OpenResult opened = openWin32Port(peer_.comName(), clock_);
     ASSERT_NE(opened.port, nullptr) << opened.reason;

@@ -1,0 +1,227 @@
+// tarvel-flash update on several displays at once, as a process against simulated
+// displays (half on pseudo-terminals, half on TCP ports) served by real simulator processes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "tests/support/sim_process.h"
+#include "tests/support/tool_process.h"
+
+namespace tarvel::test {
+namespace {
+
+constexpr const char* kScale = "0.05";
+const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
+const nlohmann::json kGoodDisplay{{"start", "off"}, {"modelName", "TVL-5500"}, {"eraseMs", 500}};
+
+// What a display's flash holds after the sample: its data records from the lowest to the
+// highest address, 0xFF in the gaps. Read here on its own, not with the tool's reader.
+std::vector<std::uint8_t> sampleFlash() {
+    std::map<std::uint32_t, std::uint8_t> bytes;
+    std::istringstream in(readWhole(kMainSample));
+    std::uint32_t upper = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        auto byteAt = [&](std::size_t i) {
+            return static_cast<std::uint8_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
+        const std::size_t length = byteAt(0);
+        const std::uint32_t address = std::uint32_t(byteAt(1)) << 8 | byteAt(2);
+        if (byteAt(3) == 4) upper = (std::uint32_t(byteAt(4)) << 8 | byteAt(5)) << 16;
+        if (byteAt(3) == 0)
+            for (std::size_t i = 0; i < length; ++i)
+                bytes[upper + address + static_cast<std::uint32_t>(i)] = byteAt(4 + i);
+    }
+    std::vector<std::uint8_t> flash(bytes.rbegin()->first - bytes.begin()->first + 1, 0xFF);
+    for (auto [address, value] : bytes) flash[address - bytes.begin()->first] = value;
+    return flash;
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+// Displays from one simulator process, each with the good display's scenario unless it
+// has its own (by number).
+std::unique_ptr<SimProcess> startDisplays(const TempDir& dir, const std::string& name, int count,
+                                          bool tcp, const std::map<int, nlohmann::json>& own = {}) {
+    std::vector<std::string> args{"--count",      std::to_string(count),
+                                  "--scenario",   dir.write(name + ".json", kGoodDisplay.dump()),
+                                  "--time-scale", kScale};
+    if (tcp) args.insert(args.end(), {"--tcp", "0"});
+    for (const auto& [number, scenario] : own)
+        args.push_back(
+            "--scenario=" + std::to_string(number) + "=" +
+            dir.write(name + std::to_string(number) + ".json", scenario.dump()).string());
+    auto sim = std::make_unique<SimProcess>(args);
+    EXPECT_TRUE(sim->started()) << sim->startError();
+    return sim;
+}
+
+ToolRun updateOn(const std::vector<std::string>& ports, std::vector<std::string> extra) {
+    std::vector<std::string> args{"update", kMainSample, "--time-scale", kScale};
+    for (const std::string& port : ports) args.insert(args.end(), {"--port", port});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runTool(args);
+}
+
+// Eight displays, the seventh loses its power in the middle of the firmware download:
+// the other seven hold the image, the run ends 8, and every display's JSON object and
+// log line tell its own result.
+TEST(Fleet, OneDisplayLosingPowerFailsAloneAndIsNamed) {
+    TempDir dir;
+    // Discovery hears 4 frames over TCP, the update 17 up to the erase: the loss comes
+    // after the fifth of the nine firmware blocks.
+    const nlohmann::json powerLoss = {{"start", "off"},
+                                      {"modelName", "TVL-5500"},
+                                      {"eraseMs", 500},
+                                      {"powerLossAfterFrames", 26}};
+    auto ptys = startDisplays(dir, "pty", 4, false);
+    auto tcps = startDisplays(dir, "tcp", 4, true, {{3, powerLoss}});
+    std::vector<std::string> ports = ptys->portPaths();
+    ports.insert(ports.end(), tcps->portPaths().begin(), tcps->portPaths().end());
+    const std::string lost = ports[6];
+    const auto log = dir.path() / "updates.log";
+
+    ToolRun run = updateOn(ports, {"--json", "--log", log.string()});
+    EXPECT_EQ(run.exitStatus, 8) << run.err;
+
+    const auto objects = jsonLines(run.out);
+    ASSERT_EQ(objects.size(), 9u) << run.out;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const bool isLost = objects[i]["port"] == lost;
+        EXPECT_EQ(objects[i]["success"], !isLost) << objects[i].dump();
+        EXPECT_EQ(objects[i]["exitStatus"], isLost ? 5 : 0) << objects[i].dump();
+    }
+    const nlohmann::json& summary = objects.back();
+    EXPECT_EQ(summary["summary"], true);
+    EXPECT_EQ(summary["succeeded"], 7);
+    ASSERT_EQ(summary["failed"].size(), 1u);
+    EXPECT_EQ(summary["failed"][0]["port"], lost);
+    EXPECT_EQ(summary["exitStatus"], 8);
+
+    const auto records = jsonLines(readWhole(log));
+    ASSERT_EQ(records.size(), 8u);
+    for (const auto& r : records) {
+        EXPECT_EQ(r["result"], r["port"] == lost ? "failed" : "success") << r.dump();
+        EXPECT_EQ(r["model"], "TVL-5500");
+        EXPECT_EQ(r["image"], "TVL5500_V105.hex");
+        EXPECT_EQ(r["sha256"].get<std::string>().size(), 64u);
+        EXPECT_EQ(r["kind"], "MainFirmwareA");
+        EXPECT_EQ(r["version"], "V1.05a");
+    }
+
+    ptys->stop();
+    tcps->stop();
+    const auto image = sampleFlash();
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(ptys->flashDump(n), image) << "pty display " << n;
+        if (n != 3) {
+            EXPECT_EQ(tcps->flashDump(n), image) << "tcp display " << n;
+        }
+    }
+    EXPECT_NE(tcps->flashDump(3), image);
+    EXPECT_EQ(tcps->summary(3)["mode"], "dead");
+}
+
+// A missing port, a display of another model and one that refuses every firmware block
+// fail each with their own cause, while the good display is updated.
+TEST(Fleet, MixedFailuresEachKeepTheirCause) {
+    TempDir dir;
+    const nlohmann::json otherModel = {{"start", "on"}, {"modelName", "OTHER-1"}};
+    nlohmann::json refusing = kGoodDisplay;
+    refusing["faults"] = {{{"frame", "firmware-block"}, {"action", "nak"}}};
+    auto sims = startDisplays(dir, "mixed", 3, false, {{2, otherModel}, {3, refusing}});
+    const std::string missing = (dir.path() / "no-such-port").string();
+    const auto& p = sims->portPaths();
+    const auto portsFile = dir.write("ports", "# the venue's displays\n" + p[0] + "\n" + p[1] +
+                                                  "  # lobby\n\n" + p[2] + "\n" + missing + "\n");
+
+    ToolRun run = runTool(
+        {"update", kMainSample, "--ports-file", portsFile.string(), "--time-scale", kScale});
+    EXPECT_EQ(run.exitStatus, 8) << run.err;
+    auto rowOf = [&](const std::string& port) {
+        const std::string& out = run.out;
+        const auto header = out.find("PORT ");
+        const auto at = out.find("\n" + port + " ", header);
+        return at == std::string::npos ? std::string{}
+                                       : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_NE(rowOf(p[0]).find(" ok "), std::string::npos) << run.out;
+    EXPECT_NE(rowOf(p[1]).find("not compatible"), std::string::npos) << run.out;
+    EXPECT_NE(rowOf(p[2]).find("FAILED"), std::string::npos) << run.out;
+    EXPECT_NE(rowOf(missing).find("No display found"), std::string::npos) << run.out;
+    // Piped, every line of a display's progress starts with its port.
+    EXPECT_NE(run.out.find(p[2] + ": Download firmware code..."), std::string::npos);
+    EXPECT_NE(run.out.find("1 of 4 displays updated, 3 failed"), std::string::npos);
+    sims->stop();
+    EXPECT_EQ(sims->flashDump(1), sampleFlash());
+    EXPECT_EQ(sims->summary(2)["counts"]["erases"], 0);  // refused before anything was sent
+}
+
+// When each display's frames were heard, by the simulator's clock.
+std::pair<double, double> busyInterval(const std::vector<nlohmann::json>& transcript) {
+    return {transcript.front()["t"].get<double>(), transcript.back()["t"].get<double>()};
+}
+
+TEST(Fleet, JobsBoundHowManyRunAtOnce) {
+    TempDir dir;
+    auto sims = startDisplays(dir, "jobs", 4, true);
+    ToolRun run = updateOn(sims->portPaths(), {"--jobs", "2"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    sims->stop();
+    std::vector<std::pair<double, double>> busy;
+    for (int n = 1; n <= 4; ++n) busy.push_back(busyInterval(sims->transcript(n)));
+    // At the start of each display's run, at most one other was busy.
+    for (const auto& [start, end] : busy) {
+        const auto overlapping = std::count_if(busy.begin(), busy.end(), [&](const auto& other) {
+            return other.first <= start && start < other.second;
+        });
+        EXPECT_LE(overlapping, 2) << "at " << start << " ms";
+    }
+    // ... and two did run side by side.
+    std::sort(busy.begin(), busy.end());
+    EXPECT_LT(busy[1].first, busy[0].second);
+}
+
+TEST(Fleet, UsageAndImageErrorsComeBeforeAnyPortOpens) {
+    TempDir dir;
+    auto sims = startDisplays(dir, "usage", 2, false);
+    const auto bad = dir.write("bad.hex", ":10000000ZZ\r\n");
+    EXPECT_EQ(updateOn({sims->portPaths()[0], "COM200"}, {}).exitStatus, 2);
+    EXPECT_EQ(
+        runTool({"update", kMainSample, "--ports-file", (dir.path() / "none").string()}).exitStatus,
+        2);
+    ToolRun badImage = runTool(
+        {"update", bad.string(), "--port", sims->portPaths()[0], "--port", sims->portPaths()[1]});
+    EXPECT_EQ(badImage.exitStatus, 1);
+    EXPECT_NE(badImage.err.find("unusable image"), std::string::npos);
+    sims->stop();
+    for (int n = 1; n <= 2; ++n) EXPECT_EQ(sims->summary(n)["counts"]["frames"], 0);
+}
+
+TEST(Fleet, DiscoverOnSeveralPortsListsEveryDisplay) {
+    TempDir dir;
+    auto sims = startDisplays(dir, "discover", 3, false, {{2, {{"start", "loader"}}}});
+    std::vector<std::string> args{"discover", "--json", "--time-scale", kScale};
+    for (const auto& port : sims->portPaths()) args.insert(args.end(), {"--port", port});
+    args.insert(args.end(), {"--port", (dir.path() / "absent").string()});
+    ToolRun run = runTool(args);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const auto found = nlohmann::json::parse(run.out);
+    ASSERT_EQ(found["found"], 3) << run.out;
+    std::map<std::string, nlohmann::json> byPort;
+    for (const auto& d : found["displays"]) byPort[d["port"]] = d;
+    EXPECT_EQ(byPort[sims->portPaths()[0]]["model"], "TVL-5500");
+    EXPECT_EQ(byPort[sims->portPaths()[1]]["identityState"], 0);  // in its loader
+    EXPECT_EQ(byPort[sims->portPaths()[2]]["powerCommandStyle"], "PON");
+}
+
+}  // namespace
+}  // namespace tarvel::test

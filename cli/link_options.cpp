@@ -79,7 +79,10 @@ RunLink::RunLink(const LinkOptions& options, const PortChoice& choice)
     : traceFile_(options.traceFile),
       system_(PortResolver(portMapOf(choice)), guardOf(options)),
       clock_(options.timeScale) {
-    if (!traceFile_.empty()) traced_ = std::make_unique<TracingPortOpener>(system_, log_);
+    if (!traceFile_.empty()) {
+        traced_ = std::make_unique<TracingPortOpener>(system_, log_);
+        tracedClock_ = std::make_unique<TracingClock>(clock_, log_);
+    }
 }
 
 bool RunLink::writeTrace() const {

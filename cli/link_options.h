@@ -45,7 +45,7 @@ class RunLink {
   public:
     RunLink(const LinkOptions& options, const PortChoice& choice);
     PortOpener& opener() { return traced_ ? static_cast<PortOpener&>(*traced_) : system_; }
-    Clock& clock() { return clock_; }
+    Clock& clock() { return traced_ ? static_cast<Clock&>(*tracedClock_) : clock_; }
     // Writes the trace file, if one was asked for; false when it cannot be written.
     bool writeTrace() const;
 
@@ -55,6 +55,7 @@ class RunLink {
     SystemClock clock_;
     TraceLog log_;
     std::unique_ptr<TracingPortOpener> traced_;
+    std::unique_ptr<TracingClock> tracedClock_;
 };
 
 // Fills the session's link settings from the options.

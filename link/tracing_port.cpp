@@ -101,7 +101,8 @@ void TraceLog::writeText(std::ostream& out) const {
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(e.at - start).count();
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%10.3f", static_cast<double>(us) / 1000.0);
-        out << stamp << ' ' << e.portName << ' ' << traceKindName(e.kind);
+        out << stamp << ' ' << (e.portName.empty() ? "-" : e.portName) << ' '
+            << traceKindName(e.kind);
         if (!e.bytes.empty()) out << ' ' << hexText(e.bytes, " ");
         if (!e.detail.empty()) out << " (" << e.detail << ')';
         out << '\n';
@@ -119,6 +120,16 @@ OpenResult TracingPortOpener::open(const std::string& portName, Clock& clock) {
     if (!r.port) return r;
     r.port = std::make_unique<TracingPort>(std::move(r.port), portName, clock, log_);
     return r;
+}
+
+void TracingClock::sleep(Millis duration) {
+    TraceEvent e;
+    e.at = inner_.now();
+    e.kind = Kind::Pause;
+    e.pause = duration;
+    e.detail = std::to_string(duration.count()) + " ms";
+    log_.add(std::move(e));
+    inner_.sleep(duration);
 }
 
 const char* traceKindName(TraceEvent::Kind kind) {
@@ -139,6 +150,8 @@ const char* traceKindName(TraceEvent::Kind kind) {
             return "timeouts";
         case Kind::Line:
             return "line";
+        case Kind::Pause:
+            return "pause";
     }
     return "?";
 }

@@ -13,7 +13,7 @@ namespace tarvel {
 
 // One thing that happened on a traced port.
 struct TraceEvent {
-    enum class Kind { Open, OpenFailed, Close, Write, Read, Purge, Timeouts, Line };
+    enum class Kind { Open, OpenFailed, Close, Write, Read, Purge, Timeouts, Line, Pause };
     Clock::TimePoint at{};
     Kind kind = Kind::Open;
     std::string portName;
@@ -22,6 +22,7 @@ struct TraceEvent {
     std::size_t requested = 0;        // Read: the most bytes asked for
     std::uint32_t baud = 0;           // Line: the rate set
     SerialTimeouts timeouts{};        // Timeouts: the values set
+    Millis pause{0};                  // Pause: the protocol time asked for
 };
 
 // The record of every traced port, in order. Shared by the opener and its ports.
@@ -46,6 +47,22 @@ class TracingPortOpener final : public PortOpener {
 
   private:
     PortOpener& inner_;
+    TraceLog& log_;
+};
+
+// A Clock decorator that records every protocol pause in the log, so that a trace
+// shows the waits between the frames as well.
+class TracingClock final : public Clock {
+  public:
+    TracingClock(Clock& inner, TraceLog& log) : inner_(inner), log_(log) {}
+    TimePoint now() const override { return inner_.now(); }
+    void sleep(Millis duration) override;
+    std::chrono::microseconds scaled(Millis duration) const override {
+        return inner_.scaled(duration);
+    }
+
+  private:
+    Clock& inner_;
     TraceLog& log_;
 };
 

@@ -21,10 +21,9 @@ std::string record(std::uint8_t type, std::uint16_t address, const std::uint8_t*
 }
 }  // namespace
 
-void writeHexImage(const std::filesystem::path& file, std::uint32_t base,
-                   const std::vector<std::uint8_t>& bytes) {
+std::string hexDataRecords(std::uint32_t base, const std::vector<std::uint8_t>& bytes) {
     constexpr std::size_t kRecord = 32;
-    std::ofstream out(file, std::ios::binary);
+    std::string out;
     std::uint32_t upper = 0xFFFFFFFF;
     for (std::size_t at = 0; at < bytes.size(); at += kRecord) {
         const std::uint32_t address = base + static_cast<std::uint32_t>(at);
@@ -32,12 +31,18 @@ void writeHexImage(const std::filesystem::path& file, std::uint32_t base,
             upper = address >> 16;
             const std::uint8_t ela[2] = {static_cast<std::uint8_t>(upper >> 8),
                                          static_cast<std::uint8_t>(upper)};
-            out << record(4, 0, ela, 2);
+            out += record(4, 0, ela, 2);
         }
         const std::size_t count = std::min(kRecord, bytes.size() - at);
-        out << record(0, static_cast<std::uint16_t>(address), bytes.data() + at, count);
+        out += record(0, static_cast<std::uint16_t>(address), bytes.data() + at, count);
     }
-    out << record(1, 0, nullptr, 0);
+    return out;
+}
+
+void writeHexImage(const std::filesystem::path& file, std::uint32_t base,
+                   const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << hexDataRecords(base, bytes) << record(1, 0, nullptr, 0);
 }
 
 std::vector<std::uint8_t> benchBytes(std::size_t size) {

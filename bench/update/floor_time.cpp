@@ -44,6 +44,9 @@ FloorTime floorTime(const std::vector<TraceEvent>& events, double pauseMs) {
                 floor.wireMs += wireMs(e.bytes.size(), port.baud);
                 floor.expiredReadMs += expiredMs(e, port.timeouts);
                 break;
+            case TraceEvent::Kind::Pause:
+                floor.pauseMs += static_cast<double>(e.pause.count());
+                break;
             default:
                 break;
         }

@@ -16,7 +16,8 @@ struct FloorTime {
     double totalMs() const { return wireMs + pauseMs + expiredReadMs; }
 };
 
-FloorTime floorTime(const std::vector<TraceEvent>& events, double pauseMs);
+// pauseMs: pauses counted apart from the trace; pause events in it are added.
+FloorTime floorTime(const std::vector<TraceEvent>& events, double pauseMs = 0);
 
 // A clock that adds up the pauses asked of it.
 class PauseCountingClock final : public Clock {

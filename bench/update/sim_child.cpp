@@ -6,7 +6,7 @@
 
 namespace tarvel::bench {
 
-SimChild::SimChild(const std::vector<std::string>& arguments) {
+SimChild::SimChild(const std::vector<std::string>& arguments, std::size_t count) {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -26,7 +26,15 @@ SimChild::SimChild(const std::vector<std::string>& arguments) {
     close(out[1]);
     char c;
     output_ = out[0];
-    while (read(output_, &c, 1) == 1 && c != '\n') port_ += c;
+    std::string line;
+    while (ports_.size() < count && read(output_, &c, 1) == 1) {
+        if (c != '\n') {
+            line += c;
+        } else {
+            ports_.push_back(line);
+            line.clear();
+        }
+    }
 }
 
 SimChild::~SimChild() {

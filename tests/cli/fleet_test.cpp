@@ -178,10 +178,12 @@ TEST(Fleet, JobsBoundHowManyRunAtOnce) {
     sims->stop();
     std::vector<std::pair<double, double>> busy;
     for (int n = 1; n <= 4; ++n) busy.push_back(busyInterval(sims->transcript(n)));
-    // At the start of each display's run, at most one other was busy.
+    // At the start of each display's run, at most one other was busy. The margin covers
+    // the displays' clocks starting a little apart and the last frames' recording.
+    constexpr double kMarginMs = 100;
     for (const auto& [start, end] : busy) {
         const auto overlapping = std::count_if(busy.begin(), busy.end(), [&](const auto& other) {
-            return other.first <= start && start < other.second;
+            return other.first <= start + kMarginMs && start + kMarginMs < other.second;
         });
         EXPECT_LE(overlapping, 2) << "at " << start << " ms";
     }

@@ -72,6 +72,8 @@ class Journal {
                 return describeTimeouts(e.timeouts);
             case Kind::Line:
                 return "line " + std::to_string(e.baud);
+            case Kind::Pause:
+                return "pause " + std::to_string(e.pause.count());
         }
         return "?";
     }

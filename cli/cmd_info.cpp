@@ -7,9 +7,8 @@
 
 #include "cli/commands.h"
 #include "cli/image_options.h"
-#include "image/firmware_image.h"
 #include "image/hex_text.h"
-#include "image/kind_name.h"
+#include "image/image_kind.h"
 #include "image/load_image.h"
 
 namespace tarvel::cli {

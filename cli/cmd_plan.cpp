@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/image_options.h"
 #include "image/hex_text.h"
-#include "image/kind_name.h"
+#include "image/image_kind.h"
 #include "link/update_downloads.h"
 
 namespace tarvel::cli {

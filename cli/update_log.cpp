@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "cli/exit_status.h"
-#include "image/kind_name.h"
+#include "image/image_kind.h"
 
 namespace tarvel::cli {
 namespace {

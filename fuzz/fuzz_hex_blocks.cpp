@@ -8,17 +8,15 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_files.h"
 #include "image/byte_reader.h"
-#include "image/hex_record.h"
-#include "image/hex_text.h"
+#include "image/intel_hex.h"
 #include "link/checksum.h"
 #include "link/frames.h"
 #include "link/hex_block_reader.h"
 #include "link/update_downloads.h"
+#include "tests/support/hex_fixtures.h"
 
 namespace {
 using namespace tarvel;
-
-constexpr std::uint8_t kData = 0, kEnd = 1, kExtendedLinear = 4;
 
 // What a plain pass of the decoder sees: the valid records up to the first failure.
 struct RecordPass {
@@ -28,13 +26,8 @@ struct RecordPass {
 };
 
 std::string encodeRecord(const HexRecord& r) {
-    std::vector<std::uint8_t> bytes{r.count, static_cast<std::uint8_t>(r.address >> 8),
-                                    static_cast<std::uint8_t>(r.address), r.type};
-    bytes.insert(bytes.end(), r.data.begin(), r.data.begin() + r.count);
-    unsigned sum = 0;
-    for (auto b : bytes) sum += b;
-    bytes.push_back(static_cast<std::uint8_t>(-sum));
-    return ":" + hexText(bytes);
+    return test::hexRecord({static_cast<std::uint8_t>(r.type), r.address,
+                            std::vector<std::uint8_t>(r.data.begin(), r.data.begin() + r.count)});
 }
 
 // A decoded record written out again decodes to the same record.
@@ -65,13 +58,13 @@ RecordPass passRecords(std::span<const std::uint8_t> bytes) {
         FUZZ_CHECK(in->position() > before, "a record takes at least one byte");
         ++pass.records;
         checkRoundTrip(record);
-        if (record.type == kEnd) {
+        if (record.type == RecordType::EndOfFile) {
             pass.endRecordReached = !blocksDone;
             break;
         }
         // The block reader gives up on a linear address record too short to carry one.
-        if (record.type == kExtendedLinear && record.count < 2) blocksDone = true;
-        if (record.type == kData && !subMicroDone) {
+        if (record.type == RecordType::ExtendedLinearAddress && record.count < 2) blocksDone = true;
+        if (record.type == RecordType::Data && !subMicroDone) {
             std::size_t end = std::size_t{record.address} + record.count;
             if (end > kCodeBufferSize) {
                 pass.subMicroSize = 0;

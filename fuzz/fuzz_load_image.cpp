@@ -10,7 +10,6 @@
 #include "fuzz/fuzz_input.h"
 #include "image/image_kind.h"
 #include "image/load_image.h"
-#include "image/reading_choice.h"
 
 namespace {
 using tarvel::fuzz::FuzzInput;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace tarvel {
 
@@ -25,5 +26,8 @@ inline bool isSubMicroFamily(std::uint8_t kind) {
 inline bool isEdid(std::uint8_t kind) {
     return kind == VgaEdid || kind == DviEdid;
 }
+
+// "MainFirmwareA" ... "DviEdid", "Unidentified"; "kind N" for a number without a name.
+std::string kindName(std::uint8_t kind);
 
 }  // namespace tarvel

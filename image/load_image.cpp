@@ -1,21 +1,23 @@
 #include "image/load_image.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "image/byte_reader.h"
-#include "image/describe.h"
-#include "image/edid_text_reader.h"
-#include "image/image_findings.h"
-#include "image/large_image_reader.h"
-#include "image/reading_choice.h"
-#include "image/record_source.h"
-#include "image/release_date.h"
-#include "image/small_image_reader.h"
+#include "image/describe_image.h"
+#include "image/edid_text.h"
+#include "image/large_image.h"
+#include "image/small_image.h"
 
 namespace tarvel {
 namespace {
+
+constexpr std::array<const char*, 12> kMonthNames = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
 
 ReadingResult runReading(Reading reading, ByteReader& in, ImageFindings& findings) {
     switch (reading) {
@@ -69,6 +71,40 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
     outcome.hasSerialSuggestion = texts.hasSerialSuggestion;
     outcome.serialSuggestion = texts.serialSuggestion;
     return outcome;
+}
+
+RecordStep readImageRecord(ByteReader& in, HexRecord& record, std::uint64_t& recordStart,
+                           ReadingResult& failure) {
+    recordStart = in.position();
+    HexStatus status = decodeHexRecord(in, record);
+    if (status == HexStatus::Ok) return RecordStep::Record;
+    if (status == HexStatus::EndOfFile) return RecordStep::EndOfFile;
+    failure = ReadingResult::failAt(recordStart, describeHexStatus(status));
+    return RecordStep::Failed;
+}
+
+std::string formatReleaseDate(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    year_month_day date{floor<days>(when)};
+    char text[40];
+    std::snprintf(text, sizeof text, "%s %u, %u", kMonthNames[unsigned{date.month()} - 1],
+                  unsigned{date.day()}, static_cast<unsigned>(int{date.year()}));
+    return text;
+}
+
+std::string releaseDateOf(const std::string& path) {
+    std::error_code error;
+    auto written = std::filesystem::last_write_time(std::filesystem::path(path), error);
+    if (error) return {};
+        // The file clock's epoch differs between platforms; the standard library maps it
+        // to UTC (Microsoft's through clock_cast, the GNU one through to_sys).
+#if defined(_MSC_VER)
+    auto utc = std::chrono::clock_cast<std::chrono::system_clock>(written);
+#else
+    auto utc = std::chrono::file_clock::to_sys(written);
+#endif
+    return formatReleaseDate(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(utc));
 }
 
 }  // namespace tarvel

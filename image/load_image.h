@@ -1,9 +1,25 @@
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "image/firmware_image.h"
+#include "image/byte_reader.h"
+#include "image/image_kind.h"
+#include "image/intel_hex.h"
 
 namespace tarvel {
+
+// What a successful load leaves behind. No image bytes survive a load: the update
+// reads the file again by itself.
+struct FirmwareImage {
+    std::uint8_t kind = MainFirmwareA;
+    std::string modelName;
+    std::string version;
+    std::string releaseDate;
+    std::string fileName;
+};
 
 // What page 1 needs from one load of the chosen image file.
 struct LoadOutcome {
@@ -22,7 +38,63 @@ struct LoadOutcome {
 LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFileName,
                       FirmwareImage& image);
 
-// The description text for image.kind from its texts (the results page repeats it).
-std::string describeImage(const FirmwareImage& image);
+// The file's size alone picks the reading; its extension plays no part.
+enum class Reading { EdidText, SmallImage, LargeImage };
+
+inline constexpr std::uint64_t kEdidTextMinSize = 10001;
+inline constexpr std::uint64_t kEdidTextMaxSize = 14999;
+inline constexpr std::uint64_t kLargeImageMinSize = 60000;
+
+constexpr Reading chooseReading(std::uint64_t fileSize) {
+    if (fileSize >= kEdidTextMinSize && fileSize <= kEdidTextMaxSize) return Reading::EdidText;
+    if (fileSize >= kLargeImageMinSize) return Reading::LargeImage;
+    return Reading::SmallImage;
+}
+
+// What one reading of an image file found, before its texts are made. Kept apart from
+// FirmwareImage so that a failed load leaves the previous load's texts alone.
+struct ImageFindings {
+    std::uint8_t kind = Unidentified;
+    std::string version;
+    bool versionFromSignature = false;  // main firmware: else the file name gives it
+    // EDID kinds: the 256-byte block; main firmware: the bytes captured from the first
+    // embedded EDID header on (at most 136).
+    std::vector<std::uint8_t> edid;
+};
+
+// Why a reading failed. recordStart is where the search for the failing record began,
+// so that the load can name its line.
+struct ReadFailure {
+    std::string reason;
+    bool atRecord = false;
+    std::uint64_t recordStart = 0;
+};
+
+// Result of one reading: ok, or the failure.
+struct ReadingResult {
+    bool ok = true;
+    ReadFailure failure;
+
+    static ReadingResult success() { return {}; }
+    static ReadingResult fail(std::string reason) { return {false, {std::move(reason)}}; }
+    static ReadingResult failAt(std::uint64_t recordStart, std::string reason) {
+        return {false, {std::move(reason), true, recordStart}};
+    }
+};
+
+enum class RecordStep { Record, EndOfFile, Failed };
+
+// Reads the next valid record for a reading. The end of the file before a colon ends
+// the reading; any invalid record fails it, with the reason and where it began.
+// recordStart receives the position the search for the record began at.
+RecordStep readImageRecord(ByteReader& in, HexRecord& record, std::uint64_t& recordStart,
+                           ReadingResult& failure);
+
+// "March 5, 2010": the UTC calendar date of a moment, with the English month name.
+std::string formatReleaseDate(std::chrono::system_clock::time_point when);
+
+// The file's last-modification date as formatReleaseDate gives it; empty when the
+// time cannot be read.
+std::string releaseDateOf(const std::string& path);
 
 }  // namespace tarvel

@@ -2,10 +2,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "image/byte_reader.h"
+#include "image/load_image.h"
 
 namespace tarvel {
 
+// The small file reading: a sub-micro or MCU-board image of at most 32 KB, read whole
+// into memory and identified by a pattern in it.
+
 inline constexpr std::size_t kSmallImageSize = 0x8000;
+// Images up to this end address are sub-micro images, larger ones MCU-board images.
+inline constexpr std::uint32_t kSubMicroMaxEnd = 0x2000;
 
 // The memory of a small image as its data records wrote it. Bytes no record wrote, and
 // any read beyond the memory, give 0xFF, as erased flash does.
@@ -18,5 +27,19 @@ struct SmallImage {
         return address < memory.size() ? memory[address] : 0xFF;
     }
 };
+
+// Reads the records of a small image into memory (16-bit addresses below 0x8000, no
+// extended addresses) up to the end-of-file record. Does not identify it.
+ReadingResult readSmallImageRecords(ByteReader& in, SmallImage& image);
+
+// Identifies a small image: SubMicroTqr, SubMicroTqm or McuBoard with its version, or
+// fails when its pattern is not found.
+ReadingResult searchSmallImage(const SmallImage& image, ImageFindings& findings);
+
+// "V0.%X%X" from the two halves of a version byte.
+std::string smallImageVersion(std::uint8_t versionByte);
+
+// The records, then the search that identifies them.
+ReadingResult readSmallImage(ByteReader& in, ImageFindings& findings);
 
 }  // namespace tarvel

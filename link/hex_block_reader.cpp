@@ -8,10 +8,6 @@
 namespace tarvel {
 namespace {
 
-constexpr std::uint8_t kDataRecord = 0;
-constexpr std::uint8_t kEndRecord = 1;
-constexpr std::uint8_t kExtendedLinearRecord = 4;
-
 // Block frame layout, all fields high byte first.
 constexpr std::size_t kUpperAt = 3;
 constexpr std::size_t kLowerAt = 5;
@@ -83,8 +79,8 @@ std::size_t LoadSubMicroImage(ByteReader& file, std::span<std::uint8_t, kCodeBuf
         // the whole image unusable, so that a damaged file is never flashed in part.
         if (status == HexStatus::EndOfFile) return size;
         if (status != HexStatus::Ok) return 0;
-        if (record.type == kEndRecord) return size;
-        if (record.type != kDataRecord) continue;  // extended addresses play no part here
+        if (record.type == RecordType::EndOfFile) return size;
+        if (record.type != RecordType::Data) continue;  // extended addresses play no part here
         std::size_t end = std::size_t{record.address} + record.count;
         if (end > kCodeBufferSize) return 0;
         std::copy_n(record.data.begin(), record.count, code.begin() + record.address);
@@ -103,13 +99,13 @@ BlockOutcome BuildFirmwareBlock(ByteReader& file, BlockReaderState& state,
     // a pending partial block is neither finished nor sent.
     while (ReadHexRecord(file, state, record)) {
         switch (record.type) {
-            case kDataRecord:
+            case RecordType::Data:
                 if (!addData(a, record, state.upperAddress)) {
                     file.seek(state.recordStart);  // read again as the next block's first record
                     return finish(a, BlockReadyMoreFollows);
                 }
                 break;
-            case kExtendedLinearRecord: {
+            case RecordType::ExtendedLinearAddress: {
                 // Without its two bytes the addresses that follow are unknown.
                 if (record.count < 2) return BlockNothingToSend;
                 std::uint32_t upper = std::uint32_t{record.data[0]} << 8 | record.data[1];
@@ -118,7 +114,7 @@ BlockOutcome BuildFirmwareBlock(ByteReader& file, BlockReaderState& state,
                 if (a.length != 0) return finish(a, BlockReadyMoreFollows);
                 break;
             }
-            case kEndRecord:
+            case RecordType::EndOfFile:
                 return finish(a, BlockEndNothingPending);
             default:
                 break;

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "image/byte_reader.h"
-#include "image/hex_record.h"
+#include "image/intel_hex.h"
 
 namespace tarvel {
 

@@ -4,14 +4,10 @@
 #include <cstdio>
 #include <numeric>
 
-#include "image/hex_record.h"
+#include "image/intel_hex.h"
 
 namespace tarvel {
 namespace {
-
-constexpr std::uint8_t kDataRecord = 0;
-constexpr std::uint8_t kEndRecord = 1;
-constexpr std::uint8_t kExtendedLinearRecord = 4;
 
 DownloadsOutcome refused(UpdateResult failure, std::string reason) {
     DownloadsOutcome outcome;
@@ -108,16 +104,6 @@ DownloadsOutcome buildEdidDownloads(ByteReader& file, std::uint8_t kind, const E
 }
 
 // The line of the first colon at or after the position.
-std::size_t lineOfRecord(ByteReader& file, std::uint64_t from) {
-    file.seek(0);
-    std::size_t line = 1;
-    for (int c = file.next(); c != ByteReader::kEnd; c = file.next()) {
-        if (c == ':' && file.position() > from) break;
-        if (c == '\n') ++line;
-    }
-    return line;
-}
-
 std::string atLine(ByteReader& file, std::uint64_t from, const std::string& what) {
     return "line " + std::to_string(lineOfRecord(file, from)) + ": " + what;
 }
@@ -172,13 +158,13 @@ std::string explainReadFailure(std::uint8_t kind, ByteReader& file) {
             return subMicro ? "the image holds no data"
                             : "the file ends without an end-of-file record";
         if (status != HexStatus::Ok) return atLine(file, start, describeHexStatus(status));
-        if (record.type == kEndRecord)
+        if (record.type == RecordType::EndOfFile)
             return subMicro ? "the image holds no data"
                             : "the file holds no data before its end-of-file record";
-        if (!subMicro && record.type == kExtendedLinearRecord && record.count < 2)
+        if (!subMicro && record.type == RecordType::ExtendedLinearAddress && record.count < 2)
             return atLine(file, start, "extended linear address record holds fewer than two bytes");
         const std::size_t end = std::size_t{record.address} + record.count;
-        if (subMicro && record.type == kDataRecord && end > kCodeBufferSize) {
+        if (subMicro && record.type == RecordType::Data && end > kCodeBufferSize) {
             char text[96];
             std::snprintf(text, sizeof text,
                           "data record ends at 0x%zX, above the 32 KB code buffer", end);

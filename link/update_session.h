@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image/firmware_image.h"
+#include "image/load_image.h"
 
 namespace tarvel {
 

@@ -1,6 +1,6 @@
 #include "pages/page_results.h"
 
-#include "image/load_image.h"
+#include "image/describe_image.h"
 #include "link/power_on.h"
 #include "pages/engine_setup.h"
 #include "wizard/page_transitions.h"

@@ -19,7 +19,6 @@ extern char** environ;
 #endif
 
 #include "firmware_writer.h"
-#include "image/firmware_image.h"
 #include "image/load_image.h"
 
 namespace {

@@ -10,7 +10,7 @@ namespace tarvel::bench {
 // records where the upper address changes, 32-byte data records, the end record).
 void writeHexImage(const std::filesystem::path& file, std::uint32_t base,
                    const std::vector<std::uint8_t>& bytes);
-// The data (and type 4) records alone, for adding to another file.
+// The data (and extended linear address) records alone, for adding to another file.
 std::string hexDataRecords(std::uint32_t base, const std::vector<std::uint8_t>& bytes);
 
 std::vector<std::uint8_t> benchBytes(std::size_t size);

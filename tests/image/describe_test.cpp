@@ -1,4 +1,4 @@
-#include "image/describe.h"
+#include "image/describe_image.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "image/edid_block.h"
 #include "image/image_kind.h"
-#include "image/release_date.h"
+#include "image/load_image.h"
 #include "tests/image/image_fixtures.h"
 
 namespace tarvel::test {

@@ -1,4 +1,4 @@
-#include "image/hex_record.h"
+#include "image/intel_hex.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ TEST(HexRecord, DecodesFieldsOfTheLongestRecord) {
     ASSERT_EQ(decodeHexRecord(*in, record), HexStatus::Ok);
     EXPECT_EQ(record.count, 255);
     EXPECT_EQ(record.address, 0xBEEF);
-    EXPECT_EQ(record.type, 0x05);
+    EXPECT_EQ(record.type, RecordType::StartLinearAddress);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), record.data.begin()));
 }
 
@@ -113,7 +113,7 @@ HexStatus plainDecode(ByteReader& in, HexRecord& out) {
     }
     if (sum % 256 != 0) return HexStatus::BadChecksum;
     out.address = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-    out.type = static_cast<std::uint8_t>(bytes[2]);
+    out.type = static_cast<RecordType>(bytes[2]);
     for (int i = 0; i < count; ++i)
         out.data[static_cast<std::size_t>(i)] =
             static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i) + 3]);

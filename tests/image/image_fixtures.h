@@ -1,5 +1,5 @@
 #pragma once
-// Image files for the loader's tests, built from the shared HEX and EDID writers.
+// Image files for the image reader's tests, built from the shared HEX and EDID writers.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "image/firmware_image.h"
 #include "image/load_image.h"
 #include "tests/support/hex_fixtures.h"
 

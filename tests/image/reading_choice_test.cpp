@@ -1,4 +1,4 @@
-#include "image/reading_choice.h"
+#include "image/load_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,15 @@
-#include "image/edid_text_reader.h"
+#include "image/edid_text.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "image/classify_edid.h"
-#include "image/hex_digits.h"
+#include "image/edid_block.h"
+#include "image/intel_hex.h"
 
 namespace tarvel {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kEdidHeader = {0x00, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0xFF, 0xFF, 0x00};
 constexpr std::size_t kLastHeaderOffset = kEdidSize - kEdidHeader.size();
 constexpr std::size_t kExtensionCountOffset = 126;
 

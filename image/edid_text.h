@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "image/byte_reader.h"
-#include "image/image_findings.h"
+#include "image/load_image.h"
 
 namespace tarvel {
 
-inline constexpr std::size_t kEdidSize = 256;
-inline constexpr std::size_t kEdidBlockSize = 128;
+// The EDID text reading: a dump of 256 bytes written as two-digit hexadecimal tokens,
+// whatever else stands between them.
+
 // A run of hexadecimal digits is taken in tokens of at most this many characters.
 inline constexpr std::size_t kEdidTokenLimit = 128;
 
@@ -22,7 +23,7 @@ std::vector<std::uint8_t> readEdidTokens(ByteReader& in);
 ReadingResult validateEdidBlock(std::span<const std::uint8_t> bytes,
                                 std::vector<std::uint8_t>& block);
 
-// The EDID text reading: tokens, validation, then the VGA/DVI decision.
+// Tokens, validation, then the VGA/DVI decision.
 ReadingResult readEdidText(ByteReader& in, ImageFindings& findings);
 
 }  // namespace tarvel

@@ -1,11 +1,8 @@
 #pragma once
-#include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <string>
 
-#include "image/firmware_image.h"
-#include "image/image_findings.h"
+#include "image/load_image.h"
 
 namespace tarvel {
 
@@ -25,9 +22,9 @@ ImageTexts textsOf(const ImageFindings& findings, const std::string& fileName);
 // when the name has no "_" with a "." after it.
 std::string versionFromFileName(const std::string& fileName);
 
-// The model name in the bytes captured from a main firmware image's embedded EDID;
-// empty when too few were captured.
-std::string mainFirmwareModelName(std::span<const std::uint8_t> captured);
+// The description text for image.kind from its texts (page 1 shows it, the results
+// page repeats it).
+std::string describeImage(const FirmwareImage& image);
 
 // Fills "%s" placeholders in order.
 std::string fillTemplate(const std::string& format, std::initializer_list<std::string> values);

@@ -1,37 +1,13 @@
-#include "image/describe.h"
+#include "image/describe_image.h"
 
 #include <algorithm>
-#include <array>
 
 #include "image/edid_block.h"
-#include "image/load_image.h"
 
 namespace tarvel {
 namespace {
-
-// Captured bytes 8 to 11 that start a second header: the name then sits 8 bytes later.
-constexpr std::array<std::uint8_t, 4> kSecondHeaderStart = {0x00, 0xFF, 0xFF, 0xFF};
-constexpr std::size_t kSecondHeaderOffset = 8;
-constexpr std::size_t kShiftedModelNameOffset = 121;
 constexpr std::size_t kVersionDotIndex = 2;
-
-std::string nameAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    if (bytes.size() < offset + kModelNameLength) return {};
-    return modelNameOf(bytes.subspan(offset).first<kModelNameLength>());
-}
-
-bool secondHeaderFollows(std::span<const std::uint8_t> captured) {
-    return captured.size() >= kSecondHeaderOffset + kSecondHeaderStart.size() &&
-           std::equal(kSecondHeaderStart.begin(), kSecondHeaderStart.end(),
-                      captured.begin() + kSecondHeaderOffset);
-}
-
 }  // namespace
-
-std::string mainFirmwareModelName(std::span<const std::uint8_t> captured) {
-    return nameAt(captured,
-                  secondHeaderFollows(captured) ? kShiftedModelNameOffset : kEdidModelNameOffset);
-}
 
 std::string versionFromFileName(const std::string& fileName) {
     std::size_t underscore = fileName.find('_');
@@ -55,11 +31,9 @@ ImageTexts textsOf(const ImageFindings& findings, const std::string& fileName) {
             break;
         case VgaEdid:
         case DviEdid:
-            texts.modelName = nameAt(findings.edid, kEdidModelNameOffset);
+            texts.modelName = edidModelName(findings.edid);
             texts.hasSerialSuggestion = true;
-            texts.serialSuggestion = serialTextOf(std::span<const std::uint8_t>(findings.edid)
-                                                      .subspan(kEdidSerialOffset)
-                                                      .first<kModelNameLength>());
+            texts.serialSuggestion = edidSerialText(findings.edid);
             return texts;  // an EDID file has no version
         default:
             texts.modelName = mainFirmwareModelName(findings.edid);

@@ -1,8 +1,6 @@
-#include "image/kind_name.h"
+#include "image/image_kind.h"
 
 #include <array>
-
-#include "image/image_kind.h"
 
 namespace tarvel {
 

@@ -1,13 +1,32 @@
-#include "image/search_small_image.h"
+#include "image/small_image.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "image/image_kind.h"
 
 namespace tarvel {
 namespace {
+
+std::string hex4(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Stores one data record; false when it would end above the memory.
+bool storeData(const HexRecord& record, SmallImage& image) {
+    std::uint32_t end = std::uint32_t{record.address} + record.count;
+    if (end > image.highestEnd) {
+        image.highestEnd = end;
+        if (end > kSmallImageSize) return false;
+    }
+    std::copy_n(record.data.begin(), record.count, image.memory.begin() + record.address);
+    return true;
+}
 
 // 0xFF, 0x00, then 13 times 0xFF.
 constexpr std::array<std::uint8_t, 15> kSubMicroPattern = {
@@ -59,6 +78,29 @@ ReadingResult searchMcuBoard(const SmallImage& image, ImageFindings& findings) {
 
 }  // namespace
 
+ReadingResult readSmallImageRecords(ByteReader& in, SmallImage& image) {
+    HexRecord record;
+    std::uint64_t start = 0;
+    ReadingResult result;
+    bool anyRecord = false;
+    for (;;) {
+        RecordStep step = readImageRecord(in, record, start, result);
+        if (step == RecordStep::Failed) return result;
+        if (step == RecordStep::EndOfFile || record.type == RecordType::EndOfFile) break;
+        if (record.type == RecordType::ExtendedLinearAddress)
+            return ReadingResult::failAt(
+                start, "extended linear address record (type 4) in a small image");
+        if (record.type == RecordType::Data && !storeData(record, image))
+            return ReadingResult::failAt(
+                start,
+                "data record ends at " + hex4(record.address + record.count) + ", above 0x8000");
+        anyRecord = true;
+    }
+    if (!anyRecord)
+        return ReadingResult::fail("no record other than an end-of-file record in the file");
+    return result;
+}
+
 std::string smallImageVersion(std::uint8_t versionByte) {
     char text[8];
     std::snprintf(text, sizeof text, "V0.%X%X", versionByte >> 4, versionByte & 0x0F);
@@ -68,6 +110,13 @@ std::string smallImageVersion(std::uint8_t versionByte) {
 ReadingResult searchSmallImage(const SmallImage& image, ImageFindings& findings) {
     if (image.highestEnd <= kSubMicroMaxEnd) return searchSubMicro(image, findings);
     return searchMcuBoard(image, findings);
+}
+
+ReadingResult readSmallImage(ByteReader& in, ImageFindings& findings) {
+    auto image = std::make_unique<SmallImage>();
+    ReadingResult result = readSmallImageRecords(in, *image);
+    if (!result.ok) return result;
+    return searchSmallImage(*image, findings);
 }
 
 }  // namespace tarvel

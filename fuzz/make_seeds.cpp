@@ -113,7 +113,7 @@ void edidSeeds(const Corpus& c) {
     std::vector<std::uint8_t> shifted(8, 0x12);
     shifted.insert(shifted.end(), vga.begin(), vga.end());
     c.add("header-at-8", edidHeader(0, 1, "X") + edidText(shifted));
-    c.add("0x-prefixed", edidHeader(2, 9, "P") + "0x" + hexText(vga, " 0x") + " ");
+    c.add("0x-prefixed", edidHeader(2, 9, "P") + "0x" + tarvel::hexText(vga, " 0x") + " ");
 }
 
 void engineSeeds(const Corpus& c) {

@@ -103,7 +103,7 @@ DownloadsOutcome buildEdidDownloads(ByteReader& file, std::uint8_t kind, const E
     return outcome;
 }
 
-// The line of the first colon at or after the position.
+// The reason, led by the line of the record found from `from` on.
 std::string atLine(ByteReader& file, std::uint64_t from, const std::string& what) {
     return "line " + std::to_string(lineOfRecord(file, from)) + ": " + what;
 }

@@ -2,14 +2,9 @@
 #include <map>
 #include <string>
 
-namespace tarvel {
+#include "wizard/site_links.h"
 
-// The two web sites the wizard links to. Kept with the settings so that no page holds an
-// address of its own.
-struct SiteLinks {
-    std::string productUrl = "http://www.tarvel.example/";
-    std::string supportUrl = "http://www.tarvel.example/support";
-};
+namespace tarvel {
 
 // What the settings store holds besides the five update settings.
 struct AppConfig {

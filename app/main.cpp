@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
         tarvel::PageRegistry registry;
         tarvel::registerPages(registry);
         tarvel::DesktopUrlOpener browser;
-        tarvel::WizardContext context{application.session(), application.config(), browser,
-                                      registry};
+        tarvel::WizardContext context = application.wizardContext(browser, registry);
         tarvel::CPAGE1 page1(context);
         page1.run();
     });

@@ -244,10 +244,10 @@ void Discovery::Probe::readModelName() {
         valid = isModelNameAnswer(got);
         if (valid) {
             session.displayModelId = modelNameOf(got.subspan(6).first<kModelNameLength>());
-            session.identityState = 1;
+            session.identityState = IdentityModelName;
         }
     }
-    if (!valid) session.identityState = 0;
+    if (!valid) session.identityState = IdentityNoModelName;
     found = true;
     session.longSyncAnswer = session.image.kind != MainFirmwareA ? 1 : 0;
 }
@@ -259,7 +259,7 @@ void Discovery::Probe::loaderPath() {
     purgeAndWrite(loader::identify());
     clock.sleep(kIdentifyPause);
     if (isAck(read(3))) {
-        session.identityState = 0;
+        session.identityState = IdentityNoModelName;
         session.longSyncAnswer = 1;
         found = true;
         return;
@@ -268,7 +268,7 @@ void Discovery::Probe::loaderPath() {
     purgeAndWrite(loader::restart());
     clock.sleep(kRestartPause);
     if (beginsWithAck(read(kRestartAnswerSize))) {
-        session.identityState = 0;
+        session.identityState = IdentityNoModelName;
         session.longSyncAnswer = 1;
         found = true;
         if (session.image.kind == MainFirmwareB) clock.sleep(kLoaderRestartWait);
@@ -277,7 +277,8 @@ void Discovery::Probe::loaderPath() {
 
 bool IsDisplayCompatible(std::uint8_t kind, const std::string& modelName,
                          std::uint8_t identityState, const std::string& displayModelId) {
-    const bool modelNameOnHand = identityState == 1 || identityState == 2;
+    const bool modelNameOnHand =
+        identityState == IdentityModelName || identityState == IdentityPlaceholder;
     if (!modelNameOnHand || !isMainFirmware(kind)) return true;
     return displayModelId.find(modelName) != std::string::npos;
 }

@@ -61,8 +61,8 @@ class Discovery {
 };
 
 // Whether the image may be written to the display discovery found: false only when a
-// model name is on hand for the display (identityState 1, or the placeholder 2), the image
-// is main firmware, and the display's model name does not contain the image's model name
+// model name is on hand for the display (the one discovery read, or the placeholder's), the
+// image is main firmware, and the display's model name does not contain the image's model name
 // as an exact, case-sensitive run of characters.
 bool IsDisplayCompatible(std::uint8_t kind, const std::string& modelName,
                          std::uint8_t identityState, const std::string& displayModelId);

@@ -41,16 +41,4 @@ const ResultInfo& lookupResult(UpdateResult value) {
     return it == kResults.end() ? kUnknownResult : *it;
 }
 
-std::uint8_t pageCommandFor(ResultOutcome outcome) {
-    switch (outcome) {
-        case Success:
-            return kPageCommandNext;
-        case NoDisplay:
-            return kPageCommandUpdateNoDisplay;
-        case Failure:
-            break;
-    }
-    return kPageCommandUpdateFailed;
-}
-
 }  // namespace tarvel

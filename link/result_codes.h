@@ -24,13 +24,9 @@ inline constexpr UpdateResult ResultFlashEndError = 0x82006;
 inline constexpr UpdateResult ResultFlashUnsupported = 0x8200B;
 inline constexpr UpdateResult ResultSuccess = 0x8200F;  // 532495
 
+// What a result means for whoever ran the update: the wizard picks its next page by it, the
+// command-line tool its exit status.
 enum class ResultOutcome : std::uint8_t { Success, NoDisplay, Failure };
-
-// The page command (WM_PAGE_COMMAND's second parameter) each outcome leads to, as the
-// wizard numbers them.
-inline constexpr std::uint8_t kPageCommandNext = 1;
-inline constexpr std::uint8_t kPageCommandUpdateNoDisplay = 4;
-inline constexpr std::uint8_t kPageCommandUpdateFailed = 6;
 
 struct ResultInfo {
     UpdateResult value;
@@ -43,7 +39,5 @@ struct ResultInfo {
 std::span<const ResultInfo> resultTable();
 // The table row of a code; codes outside the table get the "Error !!" failure row.
 const ResultInfo& lookupResult(UpdateResult value);
-// Next, UpdateNoDisplay or UpdateFailed.
-std::uint8_t pageCommandFor(ResultOutcome outcome);
 
 }  // namespace tarvel

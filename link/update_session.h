@@ -19,6 +19,13 @@ struct UpdateSettings {
 
 enum PowerCommandStyle : std::uint8_t { PonStyle = 0, PowStyle = 1 };
 
+// What is known of the display's identity.
+enum IdentityState : std::uint8_t {
+    IdentityNoModelName = 0,  // discovery found the display but read no model name
+    IdentityModelName = 1,    // discovery read the display's model name
+    IdentityPlaceholder = 2,  // page 1's placeholder identity, before discovery found one
+};
+
 // The one record of a run: owned by the application (or the command-line tool) and
 // passed by reference to whatever needs it. Plain fields, no locks: discovery, the
 // update worker and the results page use it one after another, never at once.
@@ -34,7 +41,7 @@ struct UpdateSession {
 
     // DisplayIdentity, reset by page 1 to these placeholders.
     std::string portName = "COM4";
-    std::uint8_t identityState = 2;
+    IdentityState identityState = IdentityPlaceholder;
     std::string displayModelId = "MD-XC70KKQ";
     std::string displaySerial = "xxxxxxxxxxxx";
     std::uint8_t longSyncAnswer = 0;
@@ -50,7 +57,7 @@ struct UpdateSession {
         longSyncAnswer = 0;
         displayModelId = "MD-XC70KKQ";
         displaySerial = "xxxxxxxxxxxx";
-        identityState = 2;
+        identityState = IdentityPlaceholder;
         answerAddress = 1;
         powerCommandStyle = PonStyle;
     }

@@ -2,7 +2,6 @@
 
 #include "link/discovery.h"
 #include "pages/discovery_box.h"
-#include "pages/engine_setup.h"
 #include "pages/page_texts.h"
 #include "wizard/page_transitions.h"
 
@@ -28,9 +27,7 @@ void CPAGE3::onNext() {
         if (button) button->setEnabled(false);
     }
     searching_ = true;
-    SystemClock clock = pages::makePageClock();
-    SystemPortOpener opener = pages::makePortOpener(context().config);
-    CProcessbox box(session(), opener, clock, this);
+    CProcessbox box(session(), context().portOpener, context().clock, this);
     const int result = box.run();
     searching_ = false;
 

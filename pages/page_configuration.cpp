@@ -118,7 +118,7 @@ void CPAGE1::fillPortList() {
     QComboBox* ports = portList();
     if (!ports) return;
     ports->clear();
-    const PortResolver resolver(context().config.portMap);
+    const PortResolver& resolver = context().ports;
     for (int n = 0; n < kPortRows; ++n) {
         ports->addItem(QString("COM%1").arg(n));
         // Where COM numbers are not device names, each row tells which device it opens.

@@ -2,7 +2,6 @@
 
 #include "image/describe_image.h"
 #include "link/power_on.h"
-#include "pages/engine_setup.h"
 #include "wizard/page_transitions.h"
 
 namespace tarvel {
@@ -12,9 +11,7 @@ constexpr int kDescription = 1069;
 }  // namespace
 
 CPAGE6::CPAGE6(WizardContext& context, QWidget* frame)
-    : WizardPage(context, kResultsPageId, frame),
-      clock_(pages::makePageClock()),
-      powerOnWait_(clock_) {}
+    : WizardPage(context, kResultsPageId, frame), powerOnWait_(context.clock) {}
 
 bool CPAGE6::initialise() {
     setControlText(kDescription, QString::fromStdString(describeImage(session().image)));
@@ -22,11 +19,11 @@ bool CPAGE6::initialise() {
     return true;
 }
 
-// Runs once; the pause between the two frames blocks this thread for half a second, as
-// the display's tools always have (a sleep, which never ends early).
+// Runs once. The half-second pause between the two frames is spent on this thread (a
+// sleep, which never ends early): the page has nothing to show meanwhile, and Exit cannot
+// close the wizard between the two frames.
 void CPAGE6::powerOnOnce() {
-    SystemPortOpener opener = pages::makePortOpener(context().config);
-    SendPowerOn(session(), opener, clock_);
+    SendPowerOn(session(), context().portOpener, context().clock);
 }
 
 }  // namespace tarvel

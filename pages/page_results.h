@@ -1,5 +1,4 @@
 #pragma once
-#include "link/clock.h"
 #include "pages/display_wait.h"
 #include "wizard/wizard_page.h"
 
@@ -16,7 +15,6 @@ class CPAGE6 : public WizardPage {
   private:
     void powerOnOnce();
 
-    SystemClock clock_;
     pages::DisplayWait powerOnWait_;
 };
 

@@ -41,10 +41,10 @@ std::string displayLine(const UpdateSession& session, DisplayLineStyle style) {
     const std::string suffix = kindSuffix(session.image.kind);
     const std::string onPort = " on " + portTextOf(session.portName) + " port";
     switch (session.identityState) {
-        case 2:
+        case IdentityPlaceholder:
             return session.displayModelId + suffix + " - Serial number " + session.displaySerial +
                    onPort;
-        case 1:
+        case IdentityModelName:
             return session.displayModelId + suffix + onPort;
         default:
             return suffix + (style == DisplayLineStyle::Ready ? " - " : " -") + onPort;

@@ -5,7 +5,6 @@
 
 #include "link/power_on.h"
 #include "link/update_worker.h"
-#include "pages/engine_setup.h"
 #include "pages/page_texts.h"
 #include "wizard/page_transitions.h"
 
@@ -18,19 +17,35 @@ constexpr int kStatusLine = 1066;
 constexpr int kProgressBar = 1068;
 constexpr int kProgressMaximum = 100;
 
+// Where the wizard goes after the update, by the result's outcome.
+struct OutcomeCommand {
+    ResultOutcome outcome;
+    PageCommand command;
+};
+constexpr OutcomeCommand kOutcomeCommands[] = {
+    {ResultOutcome::Success, PageCommand::Next},
+    {ResultOutcome::NoDisplay, PageCommand::UpdateNoDisplay},
+    {ResultOutcome::Failure, PageCommand::UpdateFailed},
+};
+
 bool startOnNewThread(pages::EngineThread& thread, std::function<void()> work) {
     return thread.start(std::move(work));
 }
 }  // namespace
+
+PageCommand pages::commandAfter(ResultOutcome outcome) {
+    for (const OutcomeCommand& row : kOutcomeCommands) {
+        if (row.outcome == outcome) return row.command;
+    }
+    return PageCommand::UpdateFailed;
+}
 
 CPAGE5::CPAGE5(WizardContext& context, QWidget* frame) : CPAGE5(context, frame, startOnNewThread) {}
 
 CPAGE5::CPAGE5(WizardContext& context, QWidget* frame, WorkerStarter starter)
     : WizardPage(context, kUpdatingPageId, frame),
       starter_(std::move(starter)),
-      clock_(pages::makePageClock()),
-      opener_(pages::makePortOpener(context.config)),
-      resultShown_(clock_) {
+      resultShown_(context.clock) {
     if (QWidget* status = control(kStatusLine)) status->setAccessibleName("Status");
     if (QWidget* bar = control(kProgressBar)) bar->setAccessibleName("Update progress");
     connect(
@@ -57,7 +72,8 @@ bool CPAGE5::initialise() {
         bar->setValue(0);
     }
     const bool started = starter_(worker_, [this] {
-        const UpdateResult result = RunUpdate(session(), opener_, clock_, observer_);
+        const UpdateResult result =
+            RunUpdate(session(), context().portOpener, context().clock, observer_);
         // The worker's last act; the page handles the result on its own thread.
         QMetaObject::invokeMethod(
             this, [this, result] { handleResult(result); }, Qt::QueuedConnection);
@@ -70,7 +86,7 @@ void CPAGE5::handleResult(UpdateResult result) {
     const ResultInfo& info = lookupResult(result);
     worker_.join();  // it has posted its result and touches nothing more
     showStatus(QString::fromStdString(std::string(info.statusText)));
-    const auto command = static_cast<PageCommand>(pageCommandFor(info.outcome));
+    const PageCommand command = pages::commandAfter(info.outcome);
     resultShown_.start(kResultShownFor, [this, command] { postCommand(command); });
 }
 

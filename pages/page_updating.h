@@ -1,15 +1,19 @@
 #pragma once
 #include <functional>
 
-#include "link/clock.h"
 #include "link/result_codes.h"
-#include "link/system_port_opener.h"
 #include "pages/display_wait.h"
 #include "pages/engine_thread.h"
 #include "pages/queued_observer.h"
 #include "wizard/wizard_page.h"
 
 namespace tarvel {
+
+namespace pages {
+// The page command that follows an update's outcome: Next (results page), UpdateNoDisplay
+// or UpdateFailed.
+PageCommand commandAfter(ResultOutcome outcome);
+}  // namespace pages
 
 // The update running: starts the update on a worker thread when the page is made, follows
 // its status line and progress, and turns its result into the next page one second after
@@ -42,8 +46,6 @@ class CPAGE5 : public WizardPage {
     void showProgress(int position, int maximum);
 
     WorkerStarter starter_;
-    SystemClock clock_;
-    SystemPortOpener opener_;
     pages::QueuedObserver observer_;
     pages::DisplayWait resultShown_;
     // Last: destroyed first, so the worker ends before what it uses goes.

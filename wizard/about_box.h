@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/app_config.h"
 #include "wizard/dialog_window.h"
+#include "wizard/site_links.h"
 
 namespace tarvel {
 

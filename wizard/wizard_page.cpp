@@ -21,7 +21,7 @@ WizardPage::WizardPage(WizardContext& context, int dialogId, QWidget* frame)
     if (!isBuilt()) return;
     if (const PageChromeRow* row = chromeRowFor(dialogId)) {
         chrome_ = std::make_unique<PageChrome>(*this, *row);
-        chrome_->apply(QString::fromStdString(context_.config.links.supportUrl));
+        chrome_->apply(QString::fromStdString(context_.links.supportUrl));
         if (QWidget* link = chrome_->linkLabel()) {
             new LinkClick(*this, *link, LinkClickRule::PressAndReleaseOver,  // owned by the page
                           [this] { openSupportLink(); });
@@ -53,7 +53,7 @@ void WizardPage::postCommand(PageCommand command) {
 }
 
 void WizardPage::onAbout() {
-    CABOUTDLG about(context_.config.links, context_.urlOpener, this);
+    CABOUTDLG about(context_.links, context_.urlOpener, this);
     about.exec();
 }
 

@@ -135,7 +135,7 @@ class BadStateTest : public QObject {
             [&](CKestrelApp& a) {
                 test::RecordingUrlOpener browser;
                 PageRegistry registry;
-                WizardContext context{a.session(), a.config(), browser, registry};
+                WizardContext context = a.wizardContext(browser, registry);
                 CPAGE1 page1(context);
                 QTimer::singleShot(0, &page1, [&] {
                     shown = page1.controlText(kLoadStatus);
@@ -169,14 +169,13 @@ class BadStateTest : public QObject {
         else
             QFile::resize(QString::fromStdString(image.path()), 200);
         // Slow enough that the result's text stays on the page for a few polls.
-        qputenv("TARVEL_TIME_SCALE", "0.2");
+        wizard.harness.clock = SystemClock(0.2);
         QVERIFY(wizard.harness.goTo(kUpdatingPageId));
         const QString expected =
             QString::fromStdString(std::string(lookupResult(result).statusText));
         QTRY_COMPARE_WITH_TIMEOUT(wizard.harness.current()->controlText(kStatusLine), expected,
                                   kPageChangeTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(wizard.at(), kUpdateFailedPageId, kPageChangeTimeoutMs);
-        qputenv("TARVEL_TIME_SCALE", kFastTimeScale);
     }
 
     void storedPortWithoutDeviceEndsWithNoDisplay() {

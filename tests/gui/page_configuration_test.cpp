@@ -83,7 +83,7 @@ class PageConfigurationTest : public QObject {
         QCOMPARE(f.list(1048)->itemText(127), QString("COM127"));
         QCOMPARE(f.harness.session.image.kind, std::uint8_t{MainFirmwareA});
         QCOMPARE(f.harness.session.portName, std::string("COM4"));
-        QCOMPARE(f.harness.session.identityState, std::uint8_t{2});
+        QCOMPARE(f.harness.session.identityState, IdentityPlaceholder);
     }
 
     void portStateAtStart_data() {

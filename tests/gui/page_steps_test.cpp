@@ -127,12 +127,15 @@ class PageStepsTest : public QObject {
         QTest::addColumn<QString>("displayModel");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("compatible") << int{MainFirmwareA} << "XY-100" << 1 << "NEW XY-100"
-                                    << "NEW XY-100 on COM3 port " << false;
-        QTest::newRow("ignored mismatch") << int{MainFirmwareB} << "xy-100" << 1 << "XY-100"
-                                          << "XY-100 on COM3 port " << true;
-        QTest::newRow("no model read") << int{SubMicroTqr} << "TQR Series" << 0 << "ZZ"
-                                       << " Sub-Micro -  on COM3 port " << false;
+        QTest::newRow("compatible")
+            << int{MainFirmwareA} << "XY-100" << int{IdentityModelName} << "NEW XY-100"
+            << "NEW XY-100 on COM3 port " << false;
+        QTest::newRow("ignored mismatch")
+            << int{MainFirmwareB} << "xy-100" << int{IdentityModelName} << "XY-100"
+            << "XY-100 on COM3 port " << true;
+        QTest::newRow("no model read")
+            << int{SubMicroTqr} << "TQR Series" << int{IdentityNoModelName} << "ZZ"
+            << " Sub-Micro -  on COM3 port " << false;
     }
     void readyPageNamesDisplayPortAndWarning() {
         QFETCH(int, kind);
@@ -145,7 +148,7 @@ class PageStepsTest : public QObject {
         UpdateSession& s = w.session();
         s.image.kind = static_cast<std::uint8_t>(kind);
         s.image.modelName = imageModel.toStdString();
-        s.identityState = static_cast<std::uint8_t>(identityState);
+        s.identityState = static_cast<IdentityState>(identityState);
         s.displayModelId = displayModel.toStdString();
         s.portName = "\\\\.\\COM3";
         WizardPage* page = w.at(kReadyPageId);
@@ -162,7 +165,7 @@ class PageStepsTest : public QObject {
         UpdateSession& s = w.session();
         s.image.kind = SubMicroTqr;
         s.image.modelName = "MD-XC70KKQ";
-        s.identityState = 1;
+        s.identityState = IdentityModelName;
         s.displayModelId = "QRT4402";
         s.portName = "\\\\.\\COM12";
         WizardPage* page = w.at(kUpdatingPageId);
@@ -212,6 +215,26 @@ class PageStepsTest : public QObject {
         QCOMPARE(updating->controlText(1066), text);
         QCOMPARE(w.harness.current(), updating);
         QTRY_COMPARE(w.harness.current()->dialogId(), page);
+    }
+
+    // The pages' own table: each outcome's command, by the number the frame's commands
+    // carry, and the page it leads to from the updating page.
+    void everyOutcomeHasItsCommandAndPage() {
+        struct Expected {
+            ResultOutcome outcome;
+            int command;
+            int page;
+        };
+        const Expected table[] = {
+            {ResultOutcome::Success, 1, kResultsPageId},
+            {ResultOutcome::NoDisplay, 4, kUpdateNoDisplayPageId},
+            {ResultOutcome::Failure, 6, kUpdateFailedPageId},
+        };
+        for (const Expected& e : table) {
+            const PageCommand command = pages::commandAfter(e.outcome);
+            QCOMPARE(static_cast<int>(command), e.command);
+            QCOMPARE(destinationOf(kUpdatingPageId, command), std::optional<int>(e.page));
+        }
     }
 
     void workerThatCannotStartFailsTheUpdate() {

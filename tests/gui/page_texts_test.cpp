@@ -8,7 +8,7 @@ using namespace tarvel::pages;
 
 namespace {
 
-UpdateSession sessionWith(std::uint8_t kind, std::uint8_t identityState, std::string model,
+UpdateSession sessionWith(std::uint8_t kind, IdentityState identityState, std::string model,
                           std::string portName) {
     UpdateSession session;
     session.image.kind = kind;
@@ -83,26 +83,27 @@ class PageTextsTest : public QObject {
         QTest::addColumn<QString>("ready");
         QTest::addColumn<QString>("updating");
         QTest::newRow("placeholder identity")
-            << int{MainFirmwareA} << 2 << "MD-XC70KKQ" << 0
+            << int{MainFirmwareA} << int{IdentityPlaceholder} << "MD-XC70KKQ" << 0
             << "MD-XC70KKQ - Serial number xxxxxxxxxxxx on COM4 port"
             << "MD-XC70KKQ - Serial number xxxxxxxxxxxx on COM4 port";
-        QTest::newRow("main firmware, model read")
-            << int{MainFirmwareA} << 1 << "XY-100" << 3 << "XY-100 on COM3 port"
-            << "XY-100 on COM3 port";
+        QTest::newRow("main firmware, model read") << int{MainFirmwareA} << int{IdentityModelName}
+                                                   << "XY-100" << 3 << "XY-100 on COM3 port"
+                                                   << "XY-100 on COM3 port";
         QTest::newRow("sub-micro, model read")
-            << int{SubMicroTqr} << 1 << "QRT4402" << 12 << "QRT4402 Sub-Micro on COM12 port"
+            << int{SubMicroTqr} << int{IdentityModelName} << "QRT4402" << 12
+            << "QRT4402 Sub-Micro on COM12 port"
             << "QRT4402 Sub-Micro on COM12 port";
-        QTest::newRow("sub-micro, no model")
-            << int{SubMicroTqm} << 0 << "ignored" << 12 << " Sub-Micro -  on COM12 port"
-            << " Sub-Micro - on COM12 port";
-        QTest::newRow("MCU board, no model")
-            << int{McuBoard} << 0 << "" << 127 << " MCU Board -  on COM127 port"
-            << " MCU Board - on COM127 port";
+        QTest::newRow("sub-micro, no model") << int{SubMicroTqm} << int{IdentityNoModelName}
+                                             << "ignored" << 12 << " Sub-Micro -  on COM12 port"
+                                             << " Sub-Micro - on COM12 port";
+        QTest::newRow("MCU board, no model") << int{McuBoard} << int{IdentityNoModelName} << ""
+                                             << 127 << " MCU Board -  on COM127 port"
+                                             << " MCU Board - on COM127 port";
         QTest::newRow("main firmware, no model")
-            << int{MainFirmwareA} << 0 << "" << 12 << " -  on COM12 port"
+            << int{MainFirmwareA} << int{IdentityNoModelName} << "" << 12 << " -  on COM12 port"
             << " - on COM12 port";
         QTest::newRow("EDID, model read")
-            << int{DviEdid} << 1 << "XY-100" << 3 << "XY-100 on COM3 port"
+            << int{DviEdid} << int{IdentityModelName} << "XY-100" << 3 << "XY-100 on COM3 port"
             << "XY-100 on COM3 port";
     }
     void displayLines() {
@@ -114,7 +115,7 @@ class PageTextsTest : public QObject {
         QFETCH(QString, updating);
         const std::string portName = port == 0 ? "COM4" : "\\\\.\\COM" + std::to_string(port);
         const UpdateSession session =
-            sessionWith(static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(identityState),
+            sessionWith(static_cast<std::uint8_t>(kind), static_cast<IdentityState>(identityState),
                         model.toStdString(), portName);
         QCOMPARE(q(displayLine(session, DisplayLineStyle::Ready)), ready);
         QCOMPARE(q(displayLine(session, DisplayLineStyle::Updating)), updating);
@@ -136,15 +137,21 @@ class PageTextsTest : public QObject {
         QTest::addColumn<QString>("displayModel");
         QTest::addColumn<bool>("warned");
         QTest::newRow("name inside model")
-            << int{MainFirmwareA} << "XY-100" << 1 << "NEW XY-100 LX" << false;
-        QTest::newRow("case differs") << int{MainFirmwareB} << "xy-100" << 1 << "XY-100" << true;
-        QTest::newRow("empty image name") << int{MainFirmwareA} << "" << 1 << "XY-100" << false;
-        QTest::newRow("no model read") << int{MainFirmwareA} << "XY-100" << 0 << "ZZ" << false;
+            << int{MainFirmwareA} << "XY-100" << int{IdentityModelName} << "NEW XY-100 LX" << false;
+        QTest::newRow("case differs")
+            << int{MainFirmwareB} << "xy-100" << int{IdentityModelName} << "XY-100" << true;
+        QTest::newRow("empty image name")
+            << int{MainFirmwareA} << "" << int{IdentityModelName} << "XY-100" << false;
+        QTest::newRow("no model read")
+            << int{MainFirmwareA} << "XY-100" << int{IdentityNoModelName} << "ZZ" << false;
         QTest::newRow("placeholder identity")
-            << int{MainFirmwareA} << "XY-100" << 2 << "MD-XC70KKQ" << true;
-        QTest::newRow("sub-micro image") << int{SubMicroTqr} << "TQR Series" << 1 << "ZZ" << false;
-        QTest::newRow("EDID image") << int{VgaEdid} << "XY-100" << 1 << "ZZ" << false;
-        QTest::newRow("empty display name") << int{MainFirmwareA} << "XY-100" << 1 << "" << true;
+            << int{MainFirmwareA} << "XY-100" << int{IdentityPlaceholder} << "MD-XC70KKQ" << true;
+        QTest::newRow("sub-micro image")
+            << int{SubMicroTqr} << "TQR Series" << int{IdentityModelName} << "ZZ" << false;
+        QTest::newRow("EDID image")
+            << int{VgaEdid} << "XY-100" << int{IdentityModelName} << "ZZ" << false;
+        QTest::newRow("empty display name")
+            << int{MainFirmwareA} << "XY-100" << int{IdentityModelName} << "" << true;
     }
     void readyWarningOnlyForARefusedDisplay() {
         QFETCH(int, kind);
@@ -153,7 +160,7 @@ class PageTextsTest : public QObject {
         QFETCH(QString, displayModel);
         QFETCH(bool, warned);
         UpdateSession session =
-            sessionWith(static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(identityState),
+            sessionWith(static_cast<std::uint8_t>(kind), static_cast<IdentityState>(identityState),
                         displayModel.toStdString(), "COM4");
         session.image.modelName = imageModel.toStdString();
         const std::string expected =

@@ -26,7 +26,7 @@ void chooseSampleImage(tarvel::UpdateSession& session, const char* fileName) {
 
 // A display that was found and named, as discovery leaves it.
 void fillDisplayIdentity(tarvel::UpdateSession& session) {
-    session.identityState = 1;
+    session.identityState = tarvel::IdentityModelName;
     session.displayModelId = session.image.modelName + " LX";
     session.portName = "\\\\.\\COM3";
 }

@@ -141,8 +141,7 @@ class SettingsStoreTest : public QObject {
             [&](tarvel::CKestrelApp& application) {
                 tarvel::test::RecordingUrlOpener browser;
                 tarvel::PageRegistry registry;
-                tarvel::WizardContext context{application.session(), application.config(), browser,
-                                              registry};
+                tarvel::WizardContext context = application.wizardContext(browser, registry);
                 tarvel::CPAGE1 page1(context);
                 QTimer::singleShot(0, &page1, [&] {
                     QVERIFY(page1.isVisible());

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 
+#include "app/application.h"
 #include "pages/page_configuration.h"
 #include "pages/page_factories.h"
 #include "wizard/page_transitions.h"
@@ -32,7 +33,8 @@ void dropRaiseNotices(QtMsgType type, const QMessageLogContext& where, const QSt
 }  // namespace
 
 WizardHarness::WizardHarness(PageSet pages)
-    : context{session, config, browser, registry}, pageSet(pages) {
+    : context{session, config.links, browser, registry, portOpener, portOpener.resolver(), clock},
+      pageSet(pages) {
     static const bool installed = [] {
         forwardMessage = qInstallMessageHandler(dropRaiseNotices);
         return true;
@@ -48,6 +50,8 @@ WizardHarness::WizardHarness(PageSet pages)
 WizardHarness::~WizardHarness() = default;
 
 WizardFramePage& WizardHarness::showFrame() {
+    clock = SystemClock(timeScaleFromEnvironment());
+    portOpener = SystemPortOpener(PortResolver(config.portMap));
     if (pageSet == PageSet::Real) {
         frame = std::make_unique<CPAGE1>(context);
     } else {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/app_config.h"
+#include "link/clock.h"
+#include "link/system_port_opener.h"
 #include "link/update_session.h"
 #include "wizard/page_command.h"
 #include "wizard/page_registry.h"
@@ -30,7 +32,9 @@ enum class PageSet {
     Plain,  // every page a WizardPage built from its template: chrome and buttons, no body
 };
 
-// The wizard as the application builds it, with a recording browser.
+// The wizard as the application builds it, with a recording browser. The clock and the
+// ports are made when page 1 is shown, from the configuration and TARVEL_TIME_SCALE as they
+// stand then.
 struct WizardHarness {
     explicit WizardHarness(PageSet pages = PageSet::Plain);
     ~WizardHarness();
@@ -39,6 +43,8 @@ struct WizardHarness {
     AppConfig config;
     RecordingUrlOpener browser;
     PageRegistry registry;
+    SystemClock clock;
+    SystemPortOpener portOpener;
     WizardContext context;
     std::unique_ptr<WizardFramePage> frame;
     PageSet pageSet;

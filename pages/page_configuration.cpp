@@ -189,9 +189,9 @@ void CPAGE1::loadImage() {
     if (QPushButton* next = nextButton()) next->setEnabled(false);
 }
 
-// The description's box holds four lines of the 16-pixel font only at the original
-// platform's line spacing; the substitute font spaces its lines a little wider, so the box
-// grows downward into the gap above the hint instead of cutting off the file name.
+// The template sizes the description's box for four lines of the 16-pixel Arial. Where Arial
+// is not installed, its look-alike spaces the lines a little wider: the box then grows
+// downward into the gap above the hint rather than cutting off the file name.
 void CPAGE1::fitDescriptionHeight() {
     auto* description = controlAs<QLabel>(kDescription);
     if (!description) return;

@@ -9,11 +9,6 @@ namespace tarvel {
 
 namespace {
 
-int& liveFontSets() {
-    static int count = 0;
-    return count;
-}
-
 std::map<QString, QBrush>& brushes() {
     static std::map<QString, QBrush> byClass;
     return byClass;
@@ -31,17 +26,7 @@ ChromeFonts::ChromeFonts(const QFont& dialogFont)
     : title(cellHeightFont(24, true)),
       boldLabel(cellHeightFont(10, true)),
       link(withWeightAndUnderline(dialogFont, true)),
-      framePage(cellHeightFont(kFramePageFontCell, true)) {
-    ++liveFontSets();
-}
-
-ChromeFonts::~ChromeFonts() {
-    --liveFontSets();
-}
-
-int ChromeFonts::liveCount() {
-    return liveFontSets();
-}
+      framePage(cellHeightFont(kFramePageFontCell, true)) {}
 
 const QBrush& classBrush(const QString& className, const QColor& colour) {
     auto it = brushes().find(className);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -185,19 +186,26 @@ class ChromePagesTest : public QObject {
         QApplication::setPalette(original);
     }
 
+    // The fonts belong to the page's chrome, which goes with the page: leaving the page
+    // releases them, and coming back builds one new set like the first. The class brush
+    // made on the first visit serves the second.
     void enteringAPageTwiceOwnsOneSetOfFontsAndBrushes() {
         WizardHarness wizard;
         wizard.showFrame();
-        const int fontsOnPageOne = tarvel::ChromeFonts::liveCount();
         wizard.post(138, tarvel::PageCommand::Next);
-        const int fontsOnPower = tarvel::ChromeFonts::liveCount();
+        QPointer<WizardPage> first = wizard.current();
+        QVERIFY(first && first->chrome());
+        const QFont title = first->chrome()->fonts().title;
+        const QFont boldLabel = first->chrome()->fonts().boldLabel;
         const int brushes = tarvel::classBrushCount();
-        QCOMPARE(fontsOnPower, fontsOnPageOne + 1);
         wizard.post(141, tarvel::PageCommand::Back);
-        QCOMPARE(tarvel::ChromeFonts::liveCount(), fontsOnPageOne);
+        QVERIFY(first.isNull());
         wizard.post(138, tarvel::PageCommand::Next);
-        QCOMPARE(wizard.current()->dialogId(), 141);
-        QCOMPARE(tarvel::ChromeFonts::liveCount(), fontsOnPower);
+        WizardPage* second = wizard.current();
+        QCOMPARE(second->dialogId(), 141);
+        QCOMPARE(second->chrome()->fonts().title, title);
+        QCOMPARE(second->chrome()->fonts().boldLabel, boldLabel);
+        QCOMPARE(second->control(1025)->font(), boldLabel);
         QCOMPARE(tarvel::classBrushCount(), brushes);
     }
 };

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <set>
+#include <tuple>
+#include <vector>
 
 #include "tests/gui/support/wizard_harness.h"
 #include "wizard/chrome_table.h"
@@ -40,17 +43,10 @@ int livePages(const WizardFramePage& frame) {
 class FrameNavigationTest : public QObject {
     Q_OBJECT
   private slots:
-    void commandMovesToItsDestination_data() {
-        QTest::addColumn<int>("source");
-        QTest::addColumn<PageCommand>("command");
-        QTest::addColumn<int>("destination");
+    // The moves the wizard makes, written out once here; every other test walks the table.
+    void transitionTableHoldsTheWizardsMoves() {
         using enum PageCommand;
-        struct Row {
-            int source;
-            PageCommand command;
-            int destination;
-        };
-        const Row rows[] = {
+        const std::set<std::tuple<int, PageCommand, int>> expected = {
             {138, Next, 141},
             {141, Next, 142},
             {142, Next, 146},
@@ -68,22 +64,30 @@ class FrameNavigationTest : public QObject {
             {142, Incompatible, 150},
             {147, UpdateFailed, 151},
             {142, ConnectNoDisplay, 153},
-            // Commands without a destination change nothing.
-            {138, Back, kNone},
-            {148, Next, kNone},
-            {147, Back, kNone},
-            {148, Back, kNone},
-            {149, Next, kNone},
-            {151, Next, kNone},
-            {153, Next, kNone},
-            {146, Incompatible, kNone},
-            {141, UpdateFailed, kNone},
-            {138, ConnectNoDisplay, kNone},
-            {142, UpdateNoDisplay, kNone},
         };
-        for (const Row& r : rows) {
-            QTest::addRow("%d cmd %d", r.source, int(r.command))
-                << r.source << r.command << r.destination;
+        std::set<std::tuple<int, PageCommand, int>> table;
+        for (const tarvel::PageTransition& t : tarvel::pageTransitions()) {
+            QVERIFY(table.emplace(t.source, t.command, t.destination).second);
+        }
+        QVERIFY(table == expected);
+    }
+
+    // Every row of the transition table, and every other page and moving command, which
+    // changes nothing.
+    void commandMovesToItsDestination_data() {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<PageCommand>("command");
+        QTest::addColumn<int>("destination");
+        using enum PageCommand;
+        std::vector<int> pages{tarvel::kConfigurationPageId};
+        pages.insert(pages.end(), std::begin(tarvel::kPageSlotIds), std::end(tarvel::kPageSlotIds));
+        for (const int source : pages) {
+            for (const PageCommand command :
+                 {Next, Back, UpdateNoDisplay, Incompatible, UpdateFailed, ConnectNoDisplay}) {
+                const int destination = tarvel::destinationOf(source, command).value_or(kNone);
+                QTest::addRow("%d cmd %d", source, int(command))
+                    << source << command << destination;
+            }
         }
     }
     void commandMovesToItsDestination() {

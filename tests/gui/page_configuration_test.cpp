@@ -1,5 +1,5 @@
 // Page 1 on real widgets: the image load and its presentation, the port list and the
-// Ethernet VCOM rule, the EDID fields, the file chooser and Next.
+// Ethernet VCOM rule, the EDID fields, the file chooser, and what it asks of the frame.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <vector>
 
 #include "image/image_kind.h"
 #include "image/load_image.h"
@@ -63,6 +64,22 @@ struct Page1Fixture {
 
     WizardHarness harness{PageSet::Real};
     CPAGE1* page = nullptr;
+};
+
+// Records the page commands posted to the frame, as (source page, command).
+class CommandLog : public QObject {
+  public:
+    explicit CommandLog(QObject& frame) { frame.installEventFilter(this); }
+    std::vector<std::pair<int, PageCommand>> commands;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == PageCommandEvent::kType) {
+            const auto* c = static_cast<PageCommandEvent*>(event);
+            commands.emplace_back(c->sourceDialogId(), c->command());
+        }
+        return false;
+    }
 };
 
 }  // namespace
@@ -305,6 +322,46 @@ class PageConfigurationTest : public QObject {
                                                  {3, "Next>"},
                                                  {1011, "Ethernet VCOM"}};
         for (const auto& [id, name] : names) QCOMPARE(f.control(id)->accessibleName(), name);
+    }
+
+    // Page 1 asks the frame only for Next: its <Back does nothing, even if it were enabled.
+    void pageOneBackPostsNothing() {
+        WizardHarness harness(PageSet::Real);
+        WizardFramePage& page1 = harness.showFrame();
+        CommandLog log(page1);
+        QPushButton* back = page1.backButton();
+        QVERIFY(back && !back->isEnabled());
+        back->setEnabled(true);
+        QTest::mouseClick(back, Qt::LeftButton);
+        tarvel::test::settle();
+        QVERIFY(log.commands.empty());
+        QCOMPARE(harness.current(), &page1);
+    }
+
+    // After a failed load a port or VCOM choice still does everything else it does: only
+    // Next (and with it the hint) stays off.
+    void portChoiceAfterAFailedLoadStillFollowsVcom() {
+        WizardHarness harness(PageSet::Real);
+        harness.session.settings.imageFolder = "/nonexistent/";
+        harness.session.settings.imageFileName = "missing.hex";
+        harness.session.settings.portIndex = 3;
+        WizardFramePage& page1 = harness.showFrame();
+        auto* ports = page1.controlAs<QComboBox>(1048);
+        QCOMPARE(ports->itemText(0), QString("COM0"));  // no refresh has run yet
+        QTest::mouseClick(page1.controlAs<QCheckBox>(1011), Qt::LeftButton);
+        const UpdateSession& s = harness.session;
+        QCOMPARE(s.settings.ethernetVcom, 1);
+        QCOMPARE(s.vcomMode, std::uint8_t{1});
+        QCOMPARE(ports->itemText(0), QString("Please Select COM Port:"));
+        QCOMPARE(ports->currentIndex(), 3);
+        QCOMPARE(ports->currentText(), QString("COM3"));
+        QVERIFY(!page1.nextButton()->isEnabled());
+        QVERIFY(!page1.control(1035)->isVisible());
+        QVERIFY(page1.control(1033)->isVisible());
+        QCOMPARE(page1.controlText(1063),
+                 QString("File not found or Firmware Hex file format error!"));
+        for (const int id : {1040, 1036, 1049, 1038, 1050, 1039, 1013})
+            QVERIFY(!page1.control(id)->isVisible());
     }
 };
 

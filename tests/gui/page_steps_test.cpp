@@ -343,6 +343,31 @@ class PageStepsTest : public QObject {
         QCOMPARE(w.harness.current()->dialogId(), kReadyPageId);
     }
 
+    // The key whose virtual-key code is that of A ignores the warning under any keyboard
+    // layout: a Cyrillic layout reports it as another letter.
+    void aKeyCountsByItsKeyCodeUnderAnyLayout_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("page");
+        QTest::newRow("plain") << int{Qt::NoModifier} << kReadyPageId;
+        QTest::newRow("Shift") << int{Qt::ShiftModifier} << kReadyPageId;
+        QTest::newRow("Alt") << int{Qt::AltModifier} << kIncompatiblePageId;
+    }
+    void aKeyCountsByItsKeyCodeUnderAnyLayout() {
+        QFETCH(int, modifiers);
+        QFETCH(int, page);
+        Wizard w;
+        WizardPage* incompatible = w.at(kIncompatiblePageId);
+        QVERIFY(incompatible);
+        constexpr int kCyrillicEf = 0x0424;  // the letter a Russian layout puts on that key
+        constexpr quint32 kScanCode = 0x1E, kVirtualKey = 0x41;
+        QKeyEvent press(QEvent::KeyPress, kCyrillicEf,
+                        static_cast<Qt::KeyboardModifiers>(modifiers), kScanCode, kVirtualKey, 0,
+                        QString::fromUtf8("\u0444"));
+        QApplication::sendEvent(incompatible, &press);
+        settle();
+        QCOMPARE(w.harness.current()->dialogId(), page);
+    }
+
     void errorPagesStayOnEscapeWithNextDisabled_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("linkShown");

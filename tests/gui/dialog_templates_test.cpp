@@ -33,7 +33,7 @@ QString textOf(const DialogTemplate& t, int id) {
 
 }  // namespace
 
-class TemplatesDialogsTest : public QObject {
+class DialogTemplatesTest : public QObject {
     Q_OBJECT
   private slots:
     void everyTemplateLoadsWithDistinctIds() {
@@ -235,5 +235,5 @@ class TemplatesDialogsTest : public QObject {
     }
 };
 
-QTEST_MAIN(TemplatesDialogsTest)
-#include "templates_dialogs_test.moc"
+QTEST_MAIN(DialogTemplatesTest)
+#include "dialog_templates_test.moc"

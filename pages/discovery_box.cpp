@@ -30,10 +30,8 @@ CProcessbox::CProcessbox(UpdateSession& session, PortOpener& opener, Clock& cloc
       opener_(opener),
       clock_(clock) {
     if (QWidget* bar = control(kProgressBar)) bar->setAccessibleName("Looking for Display");
-    connect(
-        &observer_, &pages::QueuedObserver::progress, this,
-        [this](int position, int maximum) { showProgress(position, maximum); },
-        Qt::QueuedConnection);
+    observer_.deliverProgress(
+        this, [this](int position, int maximum) { showProgress(position, maximum); });
 }
 
 CProcessbox::~CProcessbox() {

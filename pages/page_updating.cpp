@@ -48,13 +48,9 @@ CPAGE5::CPAGE5(WizardContext& context, QWidget* frame, WorkerStarter starter)
       resultShown_(context.clock) {
     if (QWidget* status = control(kStatusLine)) status->setAccessibleName("Status");
     if (QWidget* bar = control(kProgressBar)) bar->setAccessibleName("Update progress");
-    connect(
-        &observer_, &pages::QueuedObserver::status, this,
-        [this](const QString& text) { showStatus(text); }, Qt::QueuedConnection);
-    connect(
-        &observer_, &pages::QueuedObserver::progress, this,
-        [this](int position, int maximum) { showProgress(position, maximum); },
-        Qt::QueuedConnection);
+    observer_.deliverStatus(this, [this](const QString& text) { showStatus(text); });
+    observer_.deliverProgress(
+        this, [this](int position, int maximum) { showProgress(position, maximum); });
 }
 
 CPAGE5::~CPAGE5() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "link/observer.h"
@@ -17,6 +18,15 @@ class QueuedObserver final : public QObject, public EngineObserver {
 
     void onStatus(const std::string& text) override { emit status(QString::fromStdString(text)); }
     void onProgress(int position, int maximum) override { emit progress(position, maximum); }
+
+    // Hands each report to `receiver`'s thread, to the handler given.
+    void deliverStatus(QObject* receiver, std::function<void(const QString&)> handler) {
+        connect(this, &QueuedObserver::status, receiver, std::move(handler), Qt::QueuedConnection);
+    }
+    void deliverProgress(QObject* receiver, std::function<void(int, int)> handler) {
+        connect(this, &QueuedObserver::progress, receiver, std::move(handler),
+                Qt::QueuedConnection);
+    }
 
   signals:
     void status(const QString& text);

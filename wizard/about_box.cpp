@@ -14,14 +14,8 @@
 
 namespace tarvel {
 
-namespace {
-constexpr Qt::WindowFlags kAboutWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                              Qt::WindowCloseButtonHint;
-}  // namespace
-
 CABOUTDLG::CABOUTDLG(const SiteLinks& links, UrlOpener& opener, QWidget* parent)
-    : DialogWindow(kAboutBoxId, parent, kAboutWindowFlags),
+    : DialogWindow(kAboutBoxId, parent, kCaptionedDialogFlags),
       links_(links),
       opener_(opener),
       fonts_(std::make_unique<ChromeFonts>(font())) {

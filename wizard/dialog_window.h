@@ -9,6 +9,12 @@
 
 namespace tarvel {
 
+// The window of a page and of the about box: a caption and a close box, no minimise or
+// maximise box.
+inline constexpr Qt::WindowFlags kCaptionedDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowCloseButtonHint;
+
 // The window of a dialog, built from its DialogTemplate (the parsed resource): its font, its
 // size in dialog units and its controls, found by id. Pages, the about box and the discovery
 // box derive from it.

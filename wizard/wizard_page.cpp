@@ -10,14 +10,8 @@
 
 namespace tarvel {
 
-namespace {
-constexpr Qt::WindowFlags kPageWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                             Qt::WindowCloseButtonHint;
-}  // namespace
-
 WizardPage::WizardPage(WizardContext& context, int dialogId, QWidget* frame)
-    : DialogWindow(dialogId, frame, kPageWindowFlags), context_(context) {
+    : DialogWindow(dialogId, frame, kCaptionedDialogFlags), context_(context) {
     if (!isBuilt()) return;
     if (const PageChromeRow* row = chromeRowFor(dialogId)) {
         chrome_ = std::make_unique<PageChrome>(*this, *row);

@@ -24,45 +24,58 @@ inline std::string padTo(std::string text, std::size_t size) {
     return text;
 }
 
-// 16-byte data records from base on, without extended address records.
-inline std::string smallHexData(std::uint16_t base, const Bytes& bytes) {
+// Data records of recordSize bytes from base on, without extended address records.
+inline std::string smallHexData(std::uint16_t base, const Bytes& bytes,
+                                std::size_t recordSize = 16) {
     std::string out;
-    for (std::size_t off = 0; off < bytes.size(); off += 16) {
-        std::size_t n = std::min<std::size_t>(16, bytes.size() - off);
+    for (std::size_t off = 0; off < bytes.size(); off += recordSize) {
+        std::size_t n = std::min(recordSize, bytes.size() - off);
         out += hexData(static_cast<std::uint16_t>(base + off),
                        std::span<const std::uint8_t>(bytes).subspan(off, n));
     }
     return out;
 }
 
-// A sub-micro image: the pattern at 0x0100 with its marks, the marker byte at 0x013D
-// and the version byte at 0x00FF, data from 0x00F0 to 0x0150.
-inline std::string subMicroHex(std::uint8_t marker, std::uint8_t versionByte,
-                               std::uint8_t dash = 0x2D) {
-    Bytes m(0x60, 0x00);  // 0x00F0..0x014F
-    auto at = [&](std::size_t address) -> std::uint8_t& { return m[address - 0xF0]; };
-    at(0xFF) = versionByte;
+// The memory of a sub-micro image from 0 to 0x0150: the pattern at 0x0100 with its
+// marks, the marker byte at 0x013D and the version byte at 0x00FF, 0x00 elsewhere.
+inline Bytes subMicroMemory(std::uint8_t marker, std::uint8_t versionByte,
+                            std::uint8_t dash = 0x2D) {
+    Bytes m(0x150, 0x00);
+    m[0xFF] = versionByte;
     const std::uint8_t pattern[15] = {0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    std::copy(pattern, pattern + 15, &at(0x100));
-    at(0x10F) = dash;
-    at(0x110) = 0x00;
-    at(0x111) = 0x18;
-    at(0x112) = 0x00;
-    at(0x113) = 0x00;
-    at(0x13D) = marker;
-    return smallHexData(0xF0, m) + hexEnd();
+    std::copy(pattern, pattern + 15, m.begin() + 0x100);
+    m[0x10F] = dash;
+    m[0x110] = 0x00;
+    m[0x111] = 0x18;
+    m[0x112] = 0x00;
+    m[0x113] = 0x00;
+    m[0x13D] = marker;
+    return m;
 }
 
-// An MCU-board image of `end` bytes from 0 with "Firmware Version" and the version
-// byte at textAt.
-inline std::string mcuHex(std::uint8_t versionByte, std::uint16_t end = 0x2400,
-                          std::size_t textAt = 0x1000) {
+// A sub-micro image file: the memory's data from 0x00F0 on, and the end record.
+inline std::string subMicroHex(std::uint8_t marker, std::uint8_t versionByte,
+                               std::uint8_t dash = 0x2D) {
+    Bytes m = subMicroMemory(marker, versionByte, dash);
+    return smallHexData(0xF0, Bytes(m.begin() + 0xF0, m.end())) + hexEnd();
+}
+
+// The memory of an MCU-board image of `end` bytes from 0: "Firmware Version" at textAt
+// and the version byte after it, 0x11 elsewhere.
+inline Bytes mcuMemory(std::uint8_t versionByte, std::uint16_t end = 0x2400,
+                       std::size_t textAt = 0x1000) {
     Bytes m(end, 0x11);
     const char text[] = "Firmware Version";
     std::copy(text, text + 16, m.begin() + static_cast<std::ptrdiff_t>(textAt));
     if (textAt + 16 < m.size()) m[textAt + 16] = versionByte;
-    return smallHexData(0, m) + hexEnd();
+    return m;
+}
+
+// An MCU-board image file of that memory, and the end record.
+inline std::string mcuHex(std::uint8_t versionByte, std::uint16_t end = 0x2400,
+                          std::size_t textAt = 0x1000) {
+    return smallHexData(0, mcuMemory(versionByte, end, textAt)) + hexEnd();
 }
 
 inline std::string edidDump(bool digital, const std::string& model = "MODEL-7",

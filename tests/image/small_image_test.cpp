@@ -63,11 +63,7 @@ TEST(SmallImage, HighestEndMayReachButNotPass0x8000) {
 
 // Records of any length up to 255 data bytes are taken whole.
 TEST(SmallImage, LongRecordsAreAccepted) {
-    std::vector<std::uint8_t> longData(255, 0x11);
-    const char text[] = "Firmware Version";
-    std::copy(text, text + 16, longData.begin() + 100);
-    longData[116] = 0x31;
-    std::string file = hexData(0x2000, longData) + hexEnd();
+    std::string file = hexData(0x2000, mcuMemory(0x31, 255, 100)) + hexEnd();
     Loaded l = loadContent(file);
     ASSERT_TRUE(l.outcome.ok) << l.outcome.error;
     EXPECT_EQ(l.image.version, "V0.31");

@@ -100,7 +100,7 @@ Bytes mainFirmwareBinary() {
     return image;
 }
 
-TEST(AuditToolWritten, ObjcopyMainFirmware) {
+TEST(ToolWrittenFiles, ObjcopyMainFirmware) {
     const Bytes binary = mainFirmwareBinary();
     if (objcopyHex(binary, 0x600000).empty()) GTEST_SKIP() << "objcopy is not installed";
     // A start address CS:IP of 6000:0000 is written as the start segment record 60 00 00 00.
@@ -128,20 +128,10 @@ TEST(AuditToolWritten, ObjcopyMainFirmware) {
               "line 4097: extended segment address record (type 2) in a large image");
 }
 
-TEST(AuditToolWritten, ObjcopySmallImages) {
-    Bytes subMicro(0x150, 0x00);
-    subMicro[0xFF] = 0x23;
-    std::fill(subMicro.begin() + 0x100, subMicro.begin() + 0x10F, 0xFF);
-    subMicro[0x101] = 0x00;
-    subMicro[0x10F] = 0x2D;
-    subMicro[0x111] = 0x18;
-    subMicro[0x13D] = 0xA5;
-    Bytes mcu(0x2400, 0x11);
-    const char text[] = "Firmware Version";
-    std::copy(text, text + 16, mcu.begin() + 0x1000);
-    mcu[0x1010] = 0x05;
+TEST(ToolWrittenFiles, ObjcopySmallImages) {
     const std::pair<Bytes, std::pair<std::uint8_t, const char*>> cases[] = {
-        {subMicro, {SubMicroTqr, "V0.23"}}, {mcu, {McuBoard, "V0.05"}}};
+        {subMicroMemory(0xA5, 0x23), {SubMicroTqr, "V0.23"}},
+        {mcuMemory(0x05), {McuBoard, "V0.05"}}};
     for (const auto& [binary, expected] : cases) {
         std::string hex = objcopyHex(binary, 0);
         if (hex.empty()) GTEST_SKIP() << "objcopy is not installed";
@@ -158,7 +148,7 @@ struct XxdCase {
 };
 
 // xxd's dumps, brought into the EDID text size range by line ends after them.
-TEST(AuditToolWritten, XxdDumps) {
+TEST(ToolWrittenFiles, XxdDumps) {
     const Bytes edid = makeEdid(false, "REALMON", "SN77");
     if (xxdDump(edid, {}).empty()) GTEST_SKIP() << "xxd is not installed";
     const std::vector<XxdCase> cases = {

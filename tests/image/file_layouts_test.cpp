@@ -1,5 +1,5 @@
 // Image files laid out the way common tools and editors write them, against what the
-// loader's rules give for each: line-end styles, byte-order marks, comments, record
+// image reader's rules give for each: line-end styles, byte-order marks, comments, record
 // sizes, and EDID dumps with offsets, C arrays and header lines.
 #include <gtest/gtest.h>
 
@@ -26,17 +26,6 @@ std::string afterFirstLine(std::string file, const std::string& text) {
     return file.insert(file.find('\n') + 1, text);
 }
 
-// Data records of the given size from base on.
-std::string recordsOf(std::uint16_t base, const Bytes& bytes, std::size_t size) {
-    std::string out;
-    for (std::size_t off = 0; off < bytes.size(); off += size) {
-        std::size_t n = std::min(size, bytes.size() - off);
-        out += hexData(static_cast<std::uint16_t>(base + off),
-                       std::span<const std::uint8_t>(bytes).subspan(off, n));
-    }
-    return out;
-}
-
 // A main firmware image large enough by itself (no padding after its end record), with
 // the lower version signature.
 std::string largeImage() {
@@ -57,7 +46,7 @@ struct LineVariant {
     std::function<std::string(const std::string&)> apply;
 };
 
-TEST(AuditRealWorld, HexFilesLoadWhateverTheirLineEndsAndTheTextBetweenRecords) {
+TEST(FileLayouts, HexFilesLoadWhateverTheirLineEndsAndTheTextBetweenRecords) {
     const std::vector<LineVariant> variants = {
         {"as written", [](const std::string& t) { return t; }},
         {"LF line ends", [](const std::string& t) { return replaceAll(t, "\r\n", "\n"); }},
@@ -96,7 +85,7 @@ TEST(AuditRealWorld, HexFilesLoadWhateverTheirLineEndsAndTheTextBetweenRecords) 
 
 // Characters between records are skipped only up to the next colon: a comment holding
 // one (a time of day, a drive letter) starts a record there, and the load fails.
-TEST(AuditRealWorld, CommentWithAColonFailsAtItsLine) {
+TEST(FileLayouts, CommentWithAColonFailsAtItsLine) {
     Loaded l = loadContent(afterFirstLine(subMicroHex(0xA5, 0x23), "; built 12:30\r\n"));
     EXPECT_FALSE(l.outcome.ok);
     EXPECT_EQ(l.image.kind, MainFirmwareA);
@@ -108,12 +97,8 @@ TEST(AuditRealWorld, CommentWithAColonFailsAtItsLine) {
 // Tools that write 32 data bytes a record: small images load alike; in a main firmware
 // image neither the embedded EDID nor the signature sits in a 16-byte record, so the
 // model name is empty and the version comes from the file name.
-TEST(AuditRealWorld, ThirtyTwoByteRecords) {
-    Bytes mcu(0x2400, 0x11);
-    const char text[] = "Firmware Version";
-    std::copy(text, text + 16, mcu.begin() + 0x1000);
-    mcu[0x1010] = 0x05;
-    Loaded small = loadContent(recordsOf(0, mcu, 32) + hexEnd());
+TEST(FileLayouts, ThirtyTwoByteRecords) {
+    Loaded small = loadContent(smallHexData(0, mcuMemory(0x05), 32) + hexEnd());
     ASSERT_TRUE(small.outcome.ok) << small.outcome.error;
     EXPECT_EQ(small.image.kind, McuBoard);
     EXPECT_EQ(small.image.version, "V0.05");
@@ -184,7 +169,7 @@ struct DumpCase {
 
 // What the dump loads as once in the EDID text size range, and the small-file failure
 // it meets at its own size, which is far below that range.
-TEST(AuditRealWorld, EdidDumpsAsMonitorToolsWriteThem) {
+TEST(FileLayouts, EdidDumpsAsMonitorToolsWriteThem) {
     const Bytes e = makeEdid(false, "REALMON", "SN77");
     const Bytes base = makeEdid(false, "REALMON", "SN77", false);  // no extension
     const char* noRecord = "no record other than an end-of-file record in the file";

@@ -13,7 +13,7 @@
 namespace tarvel::test {
 namespace {
 
-TEST(AuditSpecialFiles, OnlyARegularFileIsOpened) {
+TEST(SpecialFiles, OnlyARegularFileIsOpened) {
     TempDir dir;
     ASSERT_EQ(mkfifo((dir.path() / "pipe.hex").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.path() / "folder.hex");

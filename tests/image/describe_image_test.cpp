@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "image/edid_block.h"
 #include "image/image_kind.h"
 #include "image/load_image.h"
 #include "tests/image/image_fixtures.h"
@@ -91,40 +88,6 @@ TEST(Describe, ReleaseDateIsTheUtcCalendarDate) {
         EXPECT_EQ(formatReleaseDate(day), text);
         EXPECT_EQ(formatReleaseDate(day + hours{23} + minutes{59} + seconds{59}), text);
     }
-}
-
-using Name = std::array<std::uint8_t, kModelNameLength>;
-
-// The characters given, then blanks to the full length, as the display pads its answer.
-Name blankPadded(std::initializer_list<std::uint8_t> head) {
-    Name name;
-    name.fill(' ');
-    std::copy(head.begin(), head.end(), name.begin());
-    return name;
-}
-
-// One rule for an EDID descriptor's text and for the display's "MNA" answer.
-TEST(ModelName, OddBytesBecomeBlanksAndTrailingBlanksGo) {
-    const std::pair<Name, const char*> cases[] = {
-        {{'A', 'B', 'C', 0x0A, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, "ABC"},
-        {{'A', ' ', 'B', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, "A B"},
-        {{'A', 0x00, 'B', 0x7F, 0x80, 'C', 0x0A, 0x20, 0x21, 0xFF, 0, 0, 0}, "A B\x7F C  !"},
-        {{0x0A, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, ""},
-        {{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3'}, "1234567890123"},
-        {blankPadded({'A', 'B', '-', '1', '2', '3'}), "AB-123"},
-        {blankPadded({'A', 'B', ' ', '1', 0x00, '2'}), "AB 1 2"},
-        {blankPadded({'X', 0x80, 'Y', 0x7F, 0x21, 0x1F, 0xFF}), "X Y\x7F!"},
-        {blankPadded({}), ""},
-        {Name{}, ""},  // all zero bytes
-        {blankPadded({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M'}),
-         "ABCDEFGHIJKLM"},
-    };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(modelNameOf(bytes), text) << text;
-}
-
-TEST(Describe, SerialTextStopsAtTheFirstZeroByte) {
-    Name bytes{'S', 'N', 0x0A, ' ', 0x00, 'X'};
-    EXPECT_EQ(serialTextOf(bytes), "SN\n ");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct StatusCase {
     HexStatus expected;
 };
 
-TEST(HexRecord, StatusOfEachKindOfRecord) {
+TEST(IntelHex, StatusOfEachKindOfRecord) {
     std::string valid = hexRecord({0, 0x1234, {1, 2, 3}});
     std::vector<StatusCase> cases = {
         {"valid", valid, HexStatus::Ok},
@@ -47,7 +47,7 @@ TEST(HexRecord, StatusOfEachKindOfRecord) {
     }
 }
 
-TEST(HexRecord, DecodesFieldsOfTheLongestRecord) {
+TEST(IntelHex, DecodesFieldsOfTheLongestRecord) {
     std::vector<std::uint8_t> data(255);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
     auto in = readerOf(hexRecord({0x05, 0xBEEF, data}));
@@ -60,7 +60,7 @@ TEST(HexRecord, DecodesFieldsOfTheLongestRecord) {
 }
 
 // Records straddle the file reader's buffer ends: every one must still decode.
-TEST(HexRecord, RecordsAcrossBufferBoundariesOfAFile) {
+TEST(IntelHex, RecordsAcrossBufferBoundariesOfAFile) {
     std::string text;
     std::vector<std::vector<std::uint8_t>> written;
     for (unsigned i = 0; text.size() < 3 * 65536 + 100; ++i) {
@@ -166,7 +166,7 @@ std::map<HexStatus, int> expectSameAsPlain(ByteReader& fast, ByteReader& plain) 
     return seen;
 }
 
-TEST(HexRecord, AgreesWithThePlainReadingOnVariedRecords) {
+TEST(IntelHex, AgreesWithThePlainReadingOnVariedRecords) {
     std::string text = variedRecords(5 * 65536);
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     auto seen = expectSameAsPlain(*ByteReader::fromBytes(bytes), *ByteReader::fromBytes(bytes));

@@ -1,6 +1,9 @@
 #include "cli/fleet_display.h"
 
+#include <algorithm>
+
 #include "cli/exit_status.h"
+#include "link/isp_images.h"
 
 namespace tarvel::cli {
 namespace {
@@ -10,10 +13,20 @@ double secondsSince(Steady::time_point start) {
     return std::chrono::duration<double>(Steady::now() - start).count();
 }
 
+// The ISP code the main firmware sequences send before the image.
+std::size_t ispImageBytes(std::uint8_t kind) {
+    if (kind == MainFirmwareA) return IspImageB().size();
+    if (kind == MainFirmwareB) return IspImageA().size();
+    return 0;
+}
+
 // Why a display failed, in one line for the summary.
 std::string causeOf(const RunEnd& end) {
     std::string cause = end.message;
-    if (!end.openFailures.empty()) cause += ": " + end.openFailures.front().reason;
+    if (!end.openFailures.empty()) {
+        const PortOpenFailure& f = end.openFailures.front();
+        cause += ": " + (f.state ? f.state->reason : f.reason);
+    }
     return cause;
 }
 }  // namespace
@@ -69,6 +82,7 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
     link_ = std::make_unique<RunLink>(linkOptions_, port_.choice);
     counting_ = std::make_unique<CountingOpener>(link_->opener(), bytesWritten_);
     if (pipedOut) piped_ = std::make_unique<ProgressPrinter>(pipedOut, false, port_.label + ": ");
+    expectedBytes_ = downloads.dataPhase().size() + ispImageBytes(checked.image.kind);
     view_.port = port_.label;
     view_.phase = "waiting";
 }
@@ -91,14 +105,27 @@ void FleetDisplay::run() {
     view_.succeeded = end_.status == ExitSuccess;
     view_.seconds = secondsSince(runStart_);
     view_.phase = view_.succeeded ? "done" : "failed";
+    view_.percent = view_.succeeded ? 100 : -1;
     view_.secondsLeft.reset();
     if (!view_.succeeded) view_.cause = causeOf(end_);
 }
 
+// During the update: the share of the update's bytes sent so far, the rate since the update
+// began, and the time the rest takes at that rate.
 DisplayView FleetDisplay::view() const {
     std::lock_guard lock(mutex_);
     DisplayView view = view_;
-    if (view.started && !view.finished) view.seconds = secondsSince(runStart_);
+    if (!view.started || view.finished) return view;
+    view.seconds = secondsSince(runStart_);
+    if (!updateStart_ || updateEnded_) return view;
+    const double elapsed = secondsSince(*updateStart_);
+    const double sent = static_cast<double>(bytesWritten_ - updateStartBytes_);
+    const double expected = static_cast<double>(std::max<std::size_t>(expectedBytes_, 1));
+    view.percent = static_cast<int>(std::min(99.0, sent * 100.0 / expected));
+    if (elapsed > 0 && sent > 0) {
+        view.bytesPerSecond = sent / elapsed;
+        view.secondsLeft = std::max(0.0, expected - sent) / view.bytesPerSecond;
+    }
     return view;
 }
 
@@ -108,16 +135,13 @@ void FleetDisplay::onStatus(const std::string& text) {
     view_.phase = text;
 }
 
+// Discovery's own bar; once the update runs, what the table shows is worked out from the
+// bytes sent (see view()).
 void FleetDisplay::onProgress(int position, int maximum) {
     if (piped_) piped_->onProgress(position, maximum);
     if (maximum <= 0) return;
     std::lock_guard lock(mutex_);
-    view_.percent = position * 100 / maximum;
-    if (!updateStart_) return;
-    const double elapsed = secondsSince(*updateStart_);
-    if (elapsed <= 0) return;
-    view_.bytesPerSecond = static_cast<double>(bytesWritten_ - updateStartBytes_) / elapsed;
-    if (view_.percent > 0) view_.secondsLeft = elapsed * (100 - view_.percent) / view_.percent;
+    if (!updateStart_) view_.percent = position * 100 / maximum;
 }
 
 void FleetDisplay::discoveryEnded(const UpdateSession& session, bool found) {
@@ -130,7 +154,8 @@ void FleetDisplay::discoveryEnded(const UpdateSession& session, bool found) {
 
 void FleetDisplay::updateEnded() {
     std::lock_guard lock(mutex_);
-    view_.bytesPerSecond = 0;
+    updateEnded_ = true;
+    view_.percent = -1;
 }
 
 }  // namespace tarvel::cli

@@ -18,7 +18,7 @@ struct DisplayView {
     std::string port;  // label: port and device
     std::string model;
     std::string phase;
-    int percent = -1;  // -1 before the first progress
+    int percent = -1;  // discovery's bar, then the share of the update's bytes sent
     double bytesPerSecond = 0;
     std::optional<double> secondsLeft;
     bool started = false;
@@ -69,6 +69,8 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     std::chrono::steady_clock::time_point runStart_{};
     std::optional<std::chrono::steady_clock::time_point> updateStart_;
     std::uint64_t updateStartBytes_ = 0;
+    bool updateEnded_ = false;
+    std::size_t expectedBytes_ = 0;  // what the update writes, about
 
     RunEnd end_;
     LogClock::time_point startedAt_{};

@@ -15,11 +15,18 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// The port as one --port would choose it: with the settings file's map.
+PortChoice chooseOne(const LinkOptions& link, const std::string& text) {
+    LinkOptions one = link;
+    one.ports = {text};
+    return chooseLinkPort(one);
+}
+
 FleetPort fleetPort(const std::string& text, PortChoice choice) {
     FleetPort port{text, std::move(choice), text, {}};
-    PortResolver resolver(port.choice.overrides);
+    PortResolver resolver(portMapOf(port.choice));
     port.device = resolver.deviceFor(port.choice.portIndex);
-    if (PortResolver::comNumberOf(text) && port.device != text)
+    if (PortResolver::comNumberOf(text) && !port.device.empty() && port.device != text)
         port.label = text + " (" + port.device + ")";
     return port;
 }
@@ -32,8 +39,8 @@ bool isPresent(const std::string& device) {
 }
 }  // namespace
 
-FleetPortList listedPorts(const std::vector<std::string>& ports, const std::string& portsFile) {
-    std::vector<std::string> texts = ports;
+FleetPortList listedPorts(const LinkOptions& link, const std::string& portsFile) {
+    std::vector<std::string> texts = link.ports;
     if (!portsFile.empty()) {
         std::ifstream in(portsFile);
         if (!in) return {{}, "cannot read the ports file " + portsFile};
@@ -46,7 +53,7 @@ FleetPortList listedPorts(const std::vector<std::string>& ports, const std::stri
     std::set<std::string> seen;
     for (const std::string& text : texts) {
         if (!seen.insert(text).second) continue;
-        PortChoice choice = choosePort(text);
+        PortChoice choice = chooseOne(link, text);
         if (!choice.error.empty()) return {{}, choice.error};
         list.ports.push_back(fleetPort(text, std::move(choice)));
     }
@@ -54,12 +61,14 @@ FleetPortList listedPorts(const std::vector<std::string>& ports, const std::stri
     return list;
 }
 
-std::vector<FleetPort> everyPresentPort() {
-    std::vector<FleetPort> present;
+FleetPortList everyPresentPort(const LinkOptions& link) {
+    FleetPortList present;
     for (int number = 1; number <= kHighestComPort; ++number) {
         const std::string text = "COM" + std::to_string(number);
-        FleetPort port = fleetPort(text, choosePort(text));
-        if (isPresent(port.device)) present.push_back(std::move(port));
+        PortChoice choice = chooseOne(link, text);
+        if (!choice.error.empty()) return {{}, choice.error};
+        FleetPort port = fleetPort(text, std::move(choice));
+        if (isPresent(port.device)) present.ports.push_back(std::move(port));
     }
     return present;
 }

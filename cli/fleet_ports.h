@@ -22,10 +22,11 @@ struct FleetPortList {
 
 // The ports of --port (each time given) and of the --ports-file (one a line, # starts a
 // comment), in that order, without repeats.
-FleetPortList listedPorts(const std::vector<std::string>& ports, const std::string& portsFile);
+// Each with the settings file's port map, as for one port.
+FleetPortList listedPorts(const LinkOptions& link, const std::string& portsFile);
 
-// Every COM port whose device is there to be probed, for --all.
-std::vector<FleetPort> everyPresentPort();
+// Every COM port whose device is there to be probed (through the port map), for --all.
+FleetPortList everyPresentPort(const LinkOptions& link);
 
 // The file name of a port's trace in the --trace folder.
 std::string traceFileName(const std::string& portText);

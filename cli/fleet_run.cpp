@@ -74,14 +74,6 @@ std::vector<FoundDisplay> portsWithADisplay(const std::vector<FleetPort>& candid
     return found;
 }
 
-FleetPortList fleetPortList(const LinkOptions& link, const std::string& portsFile, bool allPorts) {
-    if (!allPorts) return listedPorts(link.ports, portsFile);
-    FleetPortList list;
-    for (FoundDisplay& found : portsWithADisplay(everyPresentPort(), link))
-        list.ports.push_back(std::move(found.port));
-    return list;
-}
-
 LinkOptions linkFor(const LinkOptions& link, const FleetPort& port) {
     LinkOptions own = link;
     own.ports = {port.text};
@@ -179,7 +171,7 @@ int runFleet(const UpdateOptions& options) {
     }
     FleetPortList list;
     if (!options.allPorts) {
-        list = listedPorts(options.link.ports, options.portsFile.value_or(""));
+        list = listedPorts(options.link, options.portsFile.value_or(""));
         if (!list.error.empty()) {
             std::fprintf(stderr, "tarvel-flash update: %s\n", list.error.c_str());
             return ExitUsage;
@@ -192,8 +184,14 @@ int runFleet(const UpdateOptions& options) {
         return ExitUnusableImage;
     }
     if (options.allPorts) {
-        std::fprintf(human, "Looking for displays on every port...\n");
-        list = fleetPortList(options.link, {}, true);
+        FleetPortList present = everyPresentPort(options.link);
+        if (!present.error.empty()) {
+            std::fprintf(stderr, "tarvel-flash update: %s\n", present.error.c_str());
+            return ExitUsage;
+        }
+        std::fprintf(human, "Looking for displays on %zu ports...\n", present.ports.size());
+        for (FoundDisplay& found : portsWithADisplay(present.ports, options.link))
+            list.ports.push_back(std::move(found.port));
         if (list.ports.empty()) {
             std::fprintf(stderr, "No display found\n");
             return ExitNoDisplay;
@@ -235,17 +233,12 @@ int runFleet(const UpdateOptions& options) {
 
 int runDiscoverFleet(const LinkOptions& link, bool allPorts, bool json) {
     std::FILE* human = json ? stderr : stdout;
-    std::vector<FleetPort> candidates;
-    if (allPorts) {
-        candidates = everyPresentPort();
-    } else {
-        FleetPortList list = listedPorts(link.ports, {});
-        if (!list.error.empty()) {
-            std::fprintf(stderr, "tarvel-flash discover: %s\n", list.error.c_str());
-            return ExitUsage;
-        }
-        candidates = std::move(list.ports);
+    FleetPortList list = allPorts ? everyPresentPort(link) : listedPorts(link, {});
+    if (!list.error.empty()) {
+        std::fprintf(stderr, "tarvel-flash discover: %s\n", list.error.c_str());
+        return ExitUsage;
     }
+    const std::vector<FleetPort>& candidates = list.ports;
     std::fprintf(human, "Looking for displays on %zu ports...\n", candidates.size());
     const std::vector<FoundDisplay> found = portsWithADisplay(candidates, link);
     nlohmann::json displays = nlohmann::json::array();

@@ -35,14 +35,13 @@ void addLinkOptions(CLI::App& command, LinkOptions& options) {
         ->group("");  // hidden: compresses every pause and timeout, for tests
 }
 
-namespace {
-
-// The settings file's map, with the device --port named on top.
 PortResolver::Overrides portMapOf(const PortChoice& choice) {
     PortResolver::Overrides map = choice.settings;
     for (const auto& [number, device] : choice.overrides) map[number] = device;
     return map;
 }
+
+namespace {
 
 PortGuard guardOf(const LinkOptions& options) {
     PortGuard guard;

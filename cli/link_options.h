@@ -40,6 +40,10 @@ void addLinkOptions(CLI::App& command, LinkOptions& options);
 // either is unusable.
 PortChoice chooseLinkPort(const LinkOptions& options);
 
+// The settings file's port map with the device --port named on top: what each COM
+// number reaches in this run.
+PortResolver::Overrides portMapOf(const PortChoice& choice);
+
 // The port opener of a run, with its trace when asked for.
 class RunLink {
   public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/support/sim_process.h"
@@ -223,6 +224,43 @@ TEST(Fleet, DiscoverOnSeveralPortsListsEveryDisplay) {
     EXPECT_EQ(byPort[sims->portPaths()[0]]["model"], "TVL-5500");
     EXPECT_EQ(byPort[sims->portPaths()[1]]["identityState"], 0);  // in its loader
     EXPECT_EQ(byPort[sims->portPaths()[2]]["powerCommandStyle"], "PON");
+}
+
+// With every COM number mapped (three to simulated displays, the others to no device),
+// --all finds exactly the three, in discovery as in the update.
+TEST(Fleet, AllFindsExactlyTheSimulatedDisplays) {
+    TempDir dir;
+    auto ptys = startDisplays(dir, "all-pty", 2, false);
+    auto tcps = startDisplays(dir, "all-tcp", 1, true);
+    const std::map<int, std::string> mapped{
+        {3, ptys->portPaths()[0]}, {9, tcps->portPaths()[0]}, {30, ptys->portPaths()[1]}};
+    std::string ini = "[Ports]\n";
+    for (int n = 1; n <= 127; ++n) {
+        auto it = mapped.find(n);
+        ini += "COM" + std::to_string(n) + "=" +
+               (it != mapped.end() ? it->second : (dir.path() / "absent").string()) + "\n";
+    }
+    const auto settings = dir.write("tarvel-updater.ini", ini);
+
+    ToolRun found = runTool(
+        {"discover", "--all", "--settings", settings.string(), "--json", "--time-scale", kScale});
+    EXPECT_EQ(found.exitStatus, 0) << found.err;
+    const auto listed = nlohmann::json::parse(found.out);
+    std::set<std::string> ports;
+    for (const auto& d : listed["displays"]) ports.insert(d["port"]);
+    EXPECT_EQ(ports, (std::set<std::string>{"COM3", "COM9", "COM30"})) << found.out;
+
+    ToolRun run = runTool({"update", kMainSample, "--all", "--settings", settings.string(),
+                           "--json", "--time-scale", kScale});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const auto objects = jsonLines(run.out);
+    ASSERT_EQ(objects.size(), 4u) << run.out;
+    EXPECT_EQ(objects.back()["succeeded"], 3);
+    ptys->stop();
+    tcps->stop();
+    EXPECT_EQ(ptys->flashDump(1), sampleFlash());
+    EXPECT_EQ(ptys->flashDump(2), sampleFlash());
+    EXPECT_EQ(tcps->flashDump(1), sampleFlash());
 }
 
 }  // namespace

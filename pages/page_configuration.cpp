@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QValidator>
 #include <algorithm>
 #include <array>
 
@@ -38,15 +40,39 @@ constexpr std::array<int, 7> kEdidFields = {1040, 1036, 1049, 1038, 1050, 1039, 
 
 const QString kLoadFailedText = "File not found or Firmware Hex file format error!";
 
+// The EDID's serial text is single-byte text, one character per byte (Latin-1), as the
+// display's own tools read it; the box only takes characters that have such a byte, so
+// that what it shows is exactly what is written.
+QString serialTextOf(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string serialBytesOf(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+class SingleByteText final : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (const QChar c : input)
+            if (c.unicode() > 0xFF) return Invalid;
+        return Acceptable;
+    }
+};
+
 }  // namespace
 
 CPAGE1::CPAGE1(WizardContext& context) : WizardFramePage(context, kConfigurationPageId) {
     connectBodyControls();
     nameFieldControls();
+    if (auto* serial = controlAs<QLineEdit>(kSerialText))
+        serial->setValidator(new SingleByteText(serial));
 }
 
+// "*.*" matches every name on Windows but only names with a dot elsewhere: "*" is every
+// file on every platform.
 QStringList CPAGE1::imageFileFilters() {
-    return {"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*.*)"};
+    return {"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*)"};
 }
 
 QComboBox* CPAGE1::portList() const {
@@ -56,8 +82,10 @@ QComboBox* CPAGE1::portList() const {
 void CPAGE1::connectBodyControls() {
     if (auto* browse = controlAs<QPushButton>(kBrowseButton))
         connect(browse, &QPushButton::clicked, this, [this] { this->browse(); });
+    // Every change of the box counts, however it came: a click, the keyboard, an
+    // accessibility tool's toggle or a program.
     if (auto* vcom = controlAs<QCheckBox>(kVcomBox)) {
-        connect(vcom, &QCheckBox::clicked, this, [this](bool checked) {
+        connect(vcom, &QCheckBox::toggled, this, [this](bool checked) {
             session().settings.ethernetVcom = checked ? 1 : 0;
             refreshPortState();
         });
@@ -101,7 +129,12 @@ bool CPAGE1::initialise() {
     if (auto* path = controlAs<QLineEdit>(kFilePath))
         path->setText(QString::fromStdString(s.settings.imageFolder + s.settings.imageFileName));
     fillPortList();
-    if (auto* vcom = controlAs<QCheckBox>(kVcomBox)) vcom->setChecked(s.settings.ethernetVcom != 0);
+    if (auto* vcom = controlAs<QCheckBox>(kVcomBox)) {
+        // Showing the saved choice is no change of it: the port state is refreshed only
+        // once the image has loaded.
+        const QSignalBlocker quiet(vcom);
+        vcom->setChecked(s.settings.ethernetVcom != 0);
+    }
     s.resetDisplayIdentity();
     // An index outside a list leaves it without a selected row; the value stays as it is.
     if (auto* years = controlAs<QComboBox>(kYearList))
@@ -169,7 +202,7 @@ void CPAGE1::loadImage() {
         tarvel::loadImage(s.settings.imageFolder, s.settings.imageFileName, s.image);
     if (outcome.ok && isEdid(s.image.kind)) {
         if (auto* serial = controlAs<QLineEdit>(kSerialText))
-            serial->setText(QString::fromStdString(outcome.serialSuggestion));
+            serial->setText(serialTextOf(outcome.serialSuggestion));
         setEdidFieldsVisible(true);
         setShown(kHint, false);
     }
@@ -223,7 +256,7 @@ void CPAGE1::browse() {
     QFileDialog chooser(this);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setDefaultSuffix("hex");
+    // No default suffix: a typed name means that file, with or without an extension.
     chooser.setNameFilters(imageFileFilters());
     if (!session().settings.imageFolder.empty())
         chooser.setDirectory(QString::fromStdString(session().settings.imageFolder));
@@ -251,7 +284,7 @@ void CPAGE1::onCloseRequested() {
 
 void CPAGE1::onNext() {
     if (auto* serial = controlAs<QLineEdit>(kSerialText))
-        session().edidSerialText = serial->text().toStdString();
+        session().edidSerialText = serialBytesOf(serial->text());
     postCommand(PageCommand::Next);
 }
 

@@ -10,16 +10,25 @@ namespace tarvel {
 namespace {
 constexpr int kWarningLine = 1032;
 // The A key as Windows numbers it, whatever letter the keyboard layout puts on it (a
-// Cyrillic or Greek layout gives the key another letter but the same code). X11 numbers
-// the upper-case A keysym alike; macOS numbers its keys otherwise.
-constexpr quint32 kVirtualKeyA = 0x41;
+// Cyrillic or Greek layout gives the key another letter but the same code).
+[[maybe_unused]] constexpr quint32 kVirtualKeyA = 0x41;
+// The A key's position as XKB numbers it (evdev's KEY_A, 30, plus 8), under X11 and Wayland.
+[[maybe_unused]] constexpr quint32 kXkbKeycodeA = 38;
 
+[[maybe_unused]] bool isLatinLetter(int key) {
+    return key >= Qt::Key_A && key <= Qt::Key_Z;
+}
+
+// A layout with Latin letters is taken by its letter; one without them by the key that has
+// A on an English keyboard, as Windows' virtual-key codes have it.
 bool isAKey(const QKeyEvent& event) {
     if (event.key() == Qt::Key_A) return true;
-#ifdef Q_OS_MACOS
+#if defined(Q_OS_WIN)
+    return event.nativeVirtualKey() == kVirtualKeyA;
+#elif defined(Q_OS_MACOS)
     return false;
 #else
-    return event.nativeVirtualKey() == kVirtualKeyA;
+    return !isLatinLetter(event.key()) && event.nativeScanCode() == kXkbKeycodeA;
 #endif
 }
 }  // namespace

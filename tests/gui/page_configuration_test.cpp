@@ -1,9 +1,12 @@
 // Page 1 on real widgets: the image load and its presentation, the port list and the
 // Ethernet VCOM rule, the EDID fields, the file chooser, and what it asks of the frame.
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include "image/load_image.h"
 #include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
+#include "tests/image/image_fixtures.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"
 
@@ -149,6 +153,45 @@ class PageConfigurationTest : public QObject {
         QCOMPARE(f.list(1048)->itemText(0), QString("AUTO"));
     }
 
+    // The box acts on every change of its state, not only a click: the keyboard, a screen
+    // reader's toggle action or a program changing it count alike.
+    void vcomFollowsEveryChangeOfTheBox_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("accessibility toggle") << "accessible";
+        QTest::newRow("program") << "program";
+        QTest::newRow("space bar") << "keyboard";
+    }
+    void vcomFollowsEveryChangeOfTheBox() {
+        QFETCH(QString, how);
+        Page1Fixture f("TVL5500_V105.hex");
+        auto* box = f.page->controlAs<QCheckBox>(1011);
+        auto toggle = [&] {
+            if (how == "accessible") {
+                QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(box);
+                QVERIFY(a11y && a11y->actionInterface());
+                a11y->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            } else if (how == "program") {
+                box->setChecked(!box->isChecked());
+            } else {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+            }
+        };
+        toggle();
+        QVERIFY(box->isChecked());
+        QCOMPARE(f.harness.session.settings.ethernetVcom, 1);
+        QCOMPARE(f.harness.session.vcomMode, std::uint8_t{1});
+        QCOMPARE(f.list(1048)->itemText(0), QString("Please Select COM Port:"));
+        QVERIFY(!f.page->nextButton()->isEnabled());
+        QVERIFY(!f.shown(1035));
+        toggle();
+        QVERIFY(!box->isChecked());
+        QCOMPARE(f.harness.session.settings.ethernetVcom, 0);
+        QCOMPARE(f.list(1048)->itemText(0), QString("AUTO"));
+        QVERIFY(f.page->nextButton()->isEnabled());
+        QVERIFY(f.shown(1035));
+    }
+
     void portChoiceDoesNotLetAFailedImageGoOn() {
         Page1Fixture f;  // the load failed
         f.pickRow(1048, 3);
@@ -174,6 +217,30 @@ class PageConfigurationTest : public QObject {
         QVERIFY(f.edidFieldsHidden());
         QVERIFY(f.shown(1035));
         QVERIFY(f.page->controlText(1063).startsWith("- Model Name: TVL-5500\n"));
+    }
+
+    // Serial bytes above 0x7F are one character each in the SN box, and Next gives back the
+    // very bytes of the file; characters that have no single byte are not taken.
+    void serialBytesAboveAsciiComeBackAsThey() {
+        tarvel::test::TempDir dir;
+        const std::string serial = "SN\xE9\xFC\xA0\xFF-1";
+        dir.write("high.ddc", tarvel::test::edidDump(false, "TVL-5500", serial));
+        WizardHarness harness{PageSet::Real};
+        harness.session.settings.imageFolder = dir.folder();
+        harness.session.settings.imageFileName = "high.ddc";
+        auto& page = static_cast<CPAGE1&>(harness.showFrame());
+        auto* box = page.controlAs<QLineEdit>(1013);
+        QCOMPARE(box->text(), QString("SN\u00E9\u00FC\u00A0\u00FF-1\n    "));
+        box->setFocus();
+        box->setCursorPosition(7);
+        for (const QString& typed : {QString("\u20AC"), QString("\u0416")}) {  // no single byte
+            QKeyEvent key(QEvent::KeyPress, typed.at(0).unicode(), Qt::NoModifier, typed);
+            QApplication::sendEvent(box, &key);
+        }
+        QCOMPARE(box->text().size(), 13);
+        QTest::mouseClick(page.nextButton(), Qt::LeftButton);
+        tarvel::test::settle();
+        QCOMPARE(harness.session.edidSerialText, serial + "\n    ");
     }
 
     void descriptionIsTheLoadersText_data() {
@@ -258,12 +325,43 @@ class PageConfigurationTest : public QObject {
         });
         QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
         QCOMPARE(filters, CPAGE1::imageFileFilters());
-        QCOMPARE(filters,
-                 (QStringList{"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*.*)"}));
-        QCOMPARE(suffix, QString("hex"));
+        QCOMPARE(filters, (QStringList{"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*)"}));
+        QCOMPARE(suffix, QString());
         QCOMPARE(mode, QFileDialog::ExistingFile);
         QCOMPARE(f.harness.session.settings.imageFileName, std::string("TVL5500_V105.hex"));
         QVERIFY(f.page->nextButton()->isEnabled());
+    }
+
+    // "All Files" lists names without an extension too, and such a name typed in is opened
+    // as it is, not with ".hex" added.
+    void allFilesListsNamesWithoutExtension() {
+        QTemporaryDir dir;
+        QVERIFY(
+            QFile::copy(QString::fromStdString(kSamples + "TQR_V012.hex"), dir.filePath("noext")));
+        QVERIFY(QFile::copy(QString::fromStdString(kSamples + "TQR_V012.hex"),
+                            dir.filePath("noext.hex")));
+        Page1Fixture f("TVL5500_V105.hex");
+        f.harness.session.settings.imageFolder = dir.path().toStdString() + "/";
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(chooser);
+            chooser->selectNameFilter("All Files (*)");
+            auto* view = chooser->findChild<QAbstractItemView*>("listView");
+            QVERIFY(view);
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+            for (int row = 0; row < 2; ++row)
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            name->setText("noext");
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"noext", "noext.hex"}));
+        QCOMPARE(f.harness.session.settings.imageFileName, std::string("noext"));
+        QCOMPARE(f.harness.session.image.kind, std::uint8_t{SubMicroTqr});
     }
 
     void cancelledChooserChangesNothing() {

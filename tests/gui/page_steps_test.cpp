@@ -325,6 +325,42 @@ class PageStepsTest : public QObject {
         QCOMPARE(w.harness.current()->dialogId(), page);
     }
 
+    // The key is known by its position where the layout has no Latin letters: under a
+    // Cyrillic layout the A key types "ф". A Latin layout's other letters do not count there,
+    // nor do other keys of the Cyrillic layout. Each key carries its position as XKB numbers
+    // it (X11, Wayland) and its native virtual key: Windows' code, or X11's keysym.
+    void aKeyIsKnownByItsPositionUnderOtherAlphabets_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint32>("xkbKeycode");
+        QTest::addColumn<quint32>("virtualKey");
+        QTest::addColumn<int>("page");
+#ifdef Q_OS_WIN
+        const quint32 ef = 0x41, yeru = 0x53, q = 0x51;
+#else
+        const quint32 ef = 0x6C6, yeru = 0x6D9, q = 0x71;
+#endif
+        QTest::newRow("Cyrillic ef on the A key") << 0x0424 << "ф" << 38u << ef << kReadyPageId;
+        QTest::newRow("Cyrillic yeru beside it")
+            << 0x042B << "ы" << 39u << yeru << kIncompatiblePageId;
+        QTest::newRow("Latin Q on the A key")
+            << int{Qt::Key_Q} << "q" << 38u << q << kIncompatiblePageId;
+    }
+    void aKeyIsKnownByItsPositionUnderOtherAlphabets() {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(quint32, xkbKeycode);
+        QFETCH(quint32, virtualKey);
+        QFETCH(int, page);
+        Wizard w;
+        WizardPage* incompatible = w.at(kIncompatiblePageId);
+        QVERIFY(incompatible);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, xkbKeycode, virtualKey, 0, text);
+        QApplication::sendEvent(incompatible->backButton(), &press);
+        settle();
+        QCOMPARE(w.harness.current()->dialogId(), page);
+    }
+
     void everyKeyDownOfAPostsNext() {
         Wizard w;
         WizardPage* incompatible = w.at(kIncompatiblePageId);

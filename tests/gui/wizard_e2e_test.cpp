@@ -22,6 +22,7 @@
 #include "link/power_on.h"
 #include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
+#include "tests/image/image_fixtures.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"
 
@@ -162,9 +163,9 @@ struct SearchWatch {
 // The wizard with the simulated display on COM5 and a sample preselected, as the demo
 // profile sets it up.
 struct Wizard {
-    Wizard(const Simulator& display, const QString& sample) {
+    Wizard(const Simulator& display, const QString& sample, const QString& folder = kSamples) {
         harness.config.portMap[kComPort] = display.portPath().toStdString();
-        harness.session.settings.imageFolder = kSamples.toStdString();
+        harness.session.settings.imageFolder = folder.toStdString();
         harness.session.settings.imageFileName = sample.toStdString();
         harness.session.settings.portIndex = kComPort;
         page1 = static_cast<CPAGE1*>(&harness.showFrame());
@@ -273,6 +274,24 @@ class WizardEndToEndTest : public QObject {
         for (int i = 0; i < 128; ++i) sum += quint8(written[i]);
         QCOMPARE(sum % 256, 0);
         QCOMPARE(edid["subCommand"].toInt(), 0x10);
+    }
+
+    // The SN box holds the file's serial bytes one character each, so bytes above 0x7F
+    // reach the display as they were in the file.
+    void edidSerialBytesAboveAsciiReachTheDisplay() {
+        tarvel::test::TempDir dir;
+        const QByteArray serial("SN\xE9\xFC\xA0\xFF-1\n    ");
+        dir.write("high.ddc", tarvel::test::edidDump(false, "TVL-5500", "SN\xE9\xFC\xA0\xFF-1"));
+        Simulator display({"--model", "TVL-5500"});
+        Wizard w(display, "high.ddc", QString::fromStdString(dir.folder()));
+        w.throughDiscovery();
+        QCOMPARE(w.at(), kReadyPageId);
+        w.next();
+        QTRY_COMPARE_WITH_TIMEOUT(w.at(), kResultsPageId, kUpdateTimeoutMs);
+        display.stop();
+        const QByteArray written = QByteArray::fromHex(
+            display.summary()["edid"].toObject()["hex"].toString().remove(' ').toLatin1());
+        QCOMPARE(written.mid(77, 13), serial);
     }
 
     void silentLineLeadsToDisplayNotFound() {

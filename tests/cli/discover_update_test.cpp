@@ -97,14 +97,17 @@ TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
 // After a successful update the display gets the power-on frames with the wizard's
 // spacing, whichever sequence ran: a second of result text and a second of results page
 // after the update's last frame (for the MCU board after its flash write too), then half a
-// second between "POW" and "PON". Measured on the display's side of the line; the bounds
-// are the compressed times themselves, since no wait may end early.
+// second between "POW" and "PON". On the tool's side (its trace) the bounds are the
+// compressed times themselves, since no wait may end early; on the display's side they
+// allow for the simulator's own lateness in reading a frame on a busy machine.
 struct SpacingCase {
     const char* name;
     std::string file;
     std::string lastFrame;    // the update's last frame from the host
     double waitsAfterLastMs;  // what the display makes the host wait for after it
 };
+
+constexpr double kSimulatorReadLatencyMs = 3;  // real milliseconds
 
 // What the host sent after its last frame of the given name, byte by byte, each with the
 // time the display heard it: a display still in its loader after an EDID update reads the
@@ -129,18 +132,43 @@ HostBytesAfter hostBytesAfter(const std::vector<nlohmann::json>& line, const std
     return after;
 }
 
+// The tool's trace: when it closed the update's port, and when it wrote the two frames.
+struct ToolSideTimes {
+    double updateClosedMs = -1, powMs = -1, ponMs = -1;
+};
+
+ToolSideTimes toolSideTimes(const std::string& trace) {
+    ToolSideTimes times;
+    std::istringstream lines(trace);
+    double lastCloseMs = -1;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double ms = 0;
+        std::string port, event;
+        if (!(fields >> ms >> port >> event)) continue;
+        if (event == "close" && times.powMs < 0) lastCloseMs = ms;
+        if (line.ends_with("write 07 01 02 50 4F 57 01 08")) {
+            times.powMs = ms;
+            times.updateClosedMs = lastCloseMs;
+        }
+        if (line.ends_with("write 07 01 01 50 4F 4E 08")) times.ponMs = ms;
+    }
+    return times;
+}
+
 class PowerOnSpacing : public ToolAgainstDisplay,
                        public ::testing::WithParamInterface<SpacingCase> {};
 
 TEST_P(PowerOnSpacing, FramesComeAsTheWizardSpacesThem) {
     const SpacingCase& c = GetParam();
     const auto mcu = dir.write("mcu.hex", mcuHex(0x05));
+    const auto trace = dir.path() / "trace.txt";
     // Over TCP the display hears a host's first frame at once; on a pseudo-terminal it looks
     // for a newly opened port only every few milliseconds.
     sim = std::make_unique<SimProcess>(std::vector<std::string>{
         "--tcp", "0", "--model", "TVL-5500", "--any-speed", "--time-scale", kScale});
     ASSERT_TRUE(sim->started()) << sim->startError();
-    ToolRun run = update(c.file.empty() ? mcu.string() : c.file);
+    ToolRun run = update(c.file.empty() ? mcu.string() : c.file, {"--trace", trace.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     const std::vector<std::uint8_t> powerOn{0x07, 0x01, 0x02, 0x50, 0x4F, 0x57, 0x01, 0x08,
@@ -157,13 +185,23 @@ TEST_P(PowerOnSpacing, FramesComeAsTheWizardSpacesThem) {
     for (std::size_t i = 0; i < powerOn.size(); ++i) ASSERT_EQ(after.bytes[i].first, powerOn[i]);
 
     const double scale = std::stod(kScale);
+    const double spacing = double((kResultShownFor + kPowerOnDelay).count()) * scale;
+    const double pause = double(kPowerOnFramePause.count()) * scale;
+    const ToolSideTimes tool = toolSideTimes(readWhole(trace));
+    ASSERT_GE(tool.updateClosedMs, 0.0);
+    ASSERT_GT(tool.ponMs, tool.powMs);
+    EXPECT_GE(tool.powMs - tool.updateClosedMs, spacing);
+    EXPECT_GE(tool.ponMs - tool.powMs, pause);
+
     const double toPow = after.bytes.front().second - after.lastFrameMs;
     const double toPon = after.bytes[8].second - after.bytes.front().second;
-    std::printf("%s: last frame to POW %.3f ms (%.1f ms uncompressed), POW to PON %.3f ms\n",
-                c.name, toPow, toPow / scale, toPon);
-    const auto wizardSpacing = double((kResultShownFor + kPowerOnDelay).count());
-    EXPECT_GE(toPow, (c.waitsAfterLastMs + wizardSpacing) * scale);
-    EXPECT_GE(toPon, double(kPowerOnFramePause.count()) * scale);
+    std::printf(
+        "%s: display heard the last frame to POW %.3f ms, POW to PON %.3f ms; the "
+        "tool wrote POW %.3f ms after closing the update's port, PON %.3f ms later "
+        "(times %.2f)\n",
+        c.name, toPow, toPon, tool.powMs - tool.updateClosedMs, tool.ponMs - tool.powMs, scale);
+    EXPECT_GE(toPow, (c.waitsAfterLastMs * scale) + spacing - kSimulatorReadLatencyMs);
+    EXPECT_GE(toPon, pause - kSimulatorReadLatencyMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(

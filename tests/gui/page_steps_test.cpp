@@ -379,8 +379,9 @@ class PageStepsTest : public QObject {
         QCOMPARE(w.harness.current()->dialogId(), kReadyPageId);
     }
 
-    // The key whose virtual-key code is that of A ignores the warning under any keyboard
-    // layout: a Cyrillic layout reports it as another letter.
+    // The key in A's place ignores the warning under any keyboard layout: a Cyrillic layout
+    // reports it as another letter. The native codes are the platform's own: Windows' scan
+    // code and virtual-key code, or XKB's keycode and X11's keysym.
     void aKeyCountsByItsKeyCodeUnderAnyLayout_data() {
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("page");
@@ -395,7 +396,11 @@ class PageStepsTest : public QObject {
         WizardPage* incompatible = w.at(kIncompatiblePageId);
         QVERIFY(incompatible);
         constexpr int kCyrillicEf = 0x0424;  // the letter a Russian layout puts on that key
+#ifdef Q_OS_WIN
         constexpr quint32 kScanCode = 0x1E, kVirtualKey = 0x41;
+#else
+        constexpr quint32 kScanCode = 38, kVirtualKey = 0x6C6;
+#endif
         QKeyEvent press(QEvent::KeyPress, kCyrillicEf,
                         static_cast<Qt::KeyboardModifiers>(modifiers), kScanCode, kVirtualKey, 0,
                         QString::fromUtf8("\u0444"));

@@ -233,14 +233,17 @@ class WizardEndToEndTest : public QObject {
         QVERIFY(!firstFromHost(line, kPowSet1, *pow + 1));
         QVERIFY(!firstFromHost(line, kPon, *pon + 1));
         // A second for the result's text, a second on the results page, then 500 ms between
-        // the two frames, compressed alike on both sides of the line: the page timers never
-        // end early, so the compressed times themselves are the bounds.
+        // the two frames, compressed alike on both sides of the line. The page timers never
+        // end early (their own test pins that on the page clock); the bounds here allow only
+        // for the simulator's lateness in reading a frame on a busy machine.
+        constexpr double kSimulatorReadLatencyMs = 3;
         const double toPow = line[*pow].timeMs - line[*reset].timeMs;
         const double toPon = line[*pon].timeMs - line[*pow].timeMs;
         qInfo("restart to POW %.3f ms (%.1f uncompressed), POW to PON %.3f ms", toPow,
               toPow / kTimeScale, toPon);
-        QVERIFY(toPow >= double((kResultShownFor + kPowerOnDelay).count()) * kTimeScale);
-        QVERIFY(toPon >= double(kPowerOnFramePause.count()) * kTimeScale);
+        QVERIFY(toPow >= double((kResultShownFor + kPowerOnDelay).count()) * kTimeScale -
+                             kSimulatorReadLatencyMs);
+        QVERIFY(toPon >= double(kPowerOnFramePause.count()) * kTimeScale - kSimulatorReadLatencyMs);
     }
 
     void edidIsStampedWithTheChosenDate() {

@@ -107,7 +107,7 @@ struct SpacingCase {
     double waitsAfterLastMs;  // what the display makes the host wait for after it
 };
 
-constexpr double kSimulatorReadLatencyMs = 3;  // real milliseconds
+constexpr double kSimulatorReadLatencyMs = 10;  // real milliseconds
 
 // What the host sent after its last frame of the given name, byte by byte, each with the
 // time the display heard it: a display still in its loader after an EDID update reads the

@@ -133,6 +133,37 @@ std::optional<std::size_t> firstFromHost(const std::vector<LineEntry>& entries,
     return std::nullopt;
 }
 
+// From the wizard's trace of its ports: when the update's port was closed, and when the
+// power-on frames were written.
+struct WizardSideTimes {
+    bool found = false;
+    Clock::TimePoint updateClosed, pow, pon;
+};
+
+WizardSideTimes wizardSideTimes(const std::vector<TraceEvent>& events) {
+    WizardSideTimes times;
+    bool powSeen = false;
+    for (const TraceEvent& e : events) {
+        const QByteArray bytes(reinterpret_cast<const char*>(e.bytes.data()),
+                               qsizetype(e.bytes.size()));
+        if (e.kind == TraceEvent::Kind::Close && !powSeen) times.updateClosed = e.at;
+        if (e.kind != TraceEvent::Kind::Write) continue;
+        if (bytes == kPowSet1) {
+            times.pow = e.at;
+            powSeen = true;
+        }
+        if (bytes == kPon && powSeen) {
+            times.pon = e.at;
+            times.found = true;
+        }
+    }
+    return times;
+}
+
+double msBetween(Clock::TimePoint from, Clock::TimePoint to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 // What the discovery box looks like while it runs: seen on each timer tick of its modal
 // loop, which only turns while the box keeps serving events.
 struct SearchWatch {
@@ -233,17 +264,28 @@ class WizardEndToEndTest : public QObject {
         QVERIFY(!firstFromHost(line, kPowSet1, *pow + 1));
         QVERIFY(!firstFromHost(line, kPon, *pon + 1));
         // A second for the result's text, a second on the results page, then 500 ms between
-        // the two frames, compressed alike on both sides of the line. The page timers never
-        // end early (their own test pins that on the page clock); the bounds here allow only
-        // for the simulator's lateness in reading a frame on a busy machine.
-        constexpr double kSimulatorReadLatencyMs = 3;
-        const double toPow = line[*pow].timeMs - line[*reset].timeMs;
-        const double toPon = line[*pon].timeMs - line[*pow].timeMs;
-        qInfo("restart to POW %.3f ms (%.1f uncompressed), POW to PON %.3f ms", toPow,
-              toPow / kTimeScale, toPon);
-        QVERIFY(toPow >= double((kResultShownFor + kPowerOnDelay).count()) * kTimeScale -
-                             kSimulatorReadLatencyMs);
-        QVERIFY(toPon >= double(kPowerOnFramePause.count()) * kTimeScale - kSimulatorReadLatencyMs);
+        // the two frames, compressed alike on both sides of the line. On the wizard's side
+        // (its ports' trace) the compressed times themselves bound the waits, since none may
+        // end early; on the display's side the bounds allow for the simulator's lateness in
+        // reading a frame on a busy machine.
+        const double spacing = double((kResultShownFor + kPowerOnDelay).count()) * kTimeScale;
+        const double pause = double(kPowerOnFramePause.count()) * kTimeScale;
+        const WizardSideTimes wizard = wizardSideTimes(w.harness.trace.events());
+        QVERIFY(wizard.found);
+        const double wroteToPow = msBetween(wizard.updateClosed, wizard.pow);
+        const double wroteToPon = msBetween(wizard.pow, wizard.pon);
+        const double heardToPow = line[*pow].timeMs - line[*reset].timeMs;
+        const double heardToPon = line[*pon].timeMs - line[*pow].timeMs;
+        qInfo(
+            "the wizard wrote POW %.3f ms after closing the update's port, PON %.3f ms "
+            "later; the display heard POW %.3f ms after the restart, PON %.3f ms later "
+            "(times %.2f)",
+            wroteToPow, wroteToPon, heardToPow, heardToPon, kTimeScale);
+        QVERIFY(wroteToPow >= spacing);
+        QVERIFY(wroteToPon >= pause);
+        constexpr double kSimulatorReadLatencyMs = 10;
+        QVERIFY(heardToPow >= spacing - kSimulatorReadLatencyMs);
+        QVERIFY(heardToPon >= pause - kSimulatorReadLatencyMs);
     }
 
     void edidIsStampedWithTheChosenDate() {

@@ -33,7 +33,8 @@ void dropRaiseNotices(QtMsgType type, const QMessageLogContext& where, const QSt
 }  // namespace
 
 WizardHarness::WizardHarness(PageSet pages)
-    : context{session, config.links, browser, registry, portOpener, portOpener.resolver(), clock},
+    : context{session,           config.links,          browser, registry,
+              tracingPortOpener, portOpener.resolver(), clock},
       pageSet(pages) {
     static const bool installed = [] {
         forwardMessage = qInstallMessageHandler(dropRaiseNotices);

@@ -7,6 +7,7 @@
 #include "app/app_config.h"
 #include "link/clock.h"
 #include "link/system_port_opener.h"
+#include "link/tracing_port.h"
 #include "link/update_session.h"
 #include "wizard/page_command.h"
 #include "wizard/page_registry.h"
@@ -45,6 +46,8 @@ struct WizardHarness {
     PageRegistry registry;
     SystemClock clock;
     SystemPortOpener portOpener;
+    TraceLog trace;  // what the pages did on the ports, with the clock's times
+    TracingPortOpener tracingPortOpener{portOpener, trace};
     WizardContext context;
     std::unique_ptr<WizardFramePage> frame;
     PageSet pageSet;

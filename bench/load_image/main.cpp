@@ -1,7 +1,9 @@
 // Usage: bench_load_image [repetitions]
 // Generates a 16 MiB main firmware HEX file in a temporary folder, then times loadImage,
 // `objcopy -I ihex -O binary` and `cat FILE > /dev/null` (the I/O floor) on it, best of
-// the repetitions each, and prints the rates and the ratios.
+// the repetitions each, and prints the rates and the ratios. Then it builds the update's
+// downloads from the same file once and prints what they hold against the image's bytes,
+// and the growth of the peak resident memory.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,12 +16,14 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 extern char** environ;
 #endif
 
 #include "firmware_writer.h"
 #include "image/load_image.h"
+#include "link/update_downloads.h"
 
 namespace {
 
@@ -58,6 +62,38 @@ bool runQuietly(std::vector<std::string> args) {
 }
 #endif
 
+// Peak resident memory of the process so far, in KiB (0 where unknown).
+long peakResidentKib() {
+#if defined(_WIN32)
+    return 0;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#endif
+}
+
+// The update's downloads of the file: what they hold against the image's own bytes.
+void reportDownloads(const std::string& file, std::uint8_t kind) {
+    const long before = peakResidentKib();
+    auto reader = tarvel::ByteReader::openFile(file);
+    const auto start = Clock::now();
+    const tarvel::DownloadsOutcome built = tarvel::buildDownloads(kind, *reader, {});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!built.ok()) {
+        std::fprintf(stderr, "buildDownloads failed: %s\n", built.reason.c_str());
+        return;
+    }
+    const auto& d = built.downloads;
+    const std::size_t held = d.firmwareFrames.capacity() +
+                             d.blockCalls.capacity() * sizeof(tarvel::FirmwareBlockCall);
+    std::printf("downloads  %8.1f ms, %zu blocks, %.2f MiB held = %.3f x the image's bytes\n",
+                seconds * 1e3, d.firmwareBlockCount(), static_cast<double>(held) / 1048576.0,
+                static_cast<double>(held) / static_cast<double>(kPayload));
+    std::printf("peak resident memory grew by %.1f MiB while they were built\n",
+                static_cast<double>(peakResidentKib() - before) / 1024.0);
+}
+
 void report(const char* name, double seconds, double megabytes) {
     std::printf("%-10s %8.1f ms %8.1f MB/s\n", name, seconds * 1e3, megabytes / seconds);
 }
@@ -92,7 +128,6 @@ int main(int argc, char** argv) {
         return runQuietly({"objcopy", "-I", "ihex", "-O", "binary", file, folder + "out.bin"});
     });
     double floor = bestSeconds(repetitions, [&] { return runQuietly({"cat", file}); });
-    fs::remove_all(dir);
 
     std::printf("model %s, version %s\n", image.modelName.c_str(), image.version.c_str());
     report("loadImage", load, megabytes);
@@ -100,5 +135,7 @@ int main(int argc, char** argv) {
     if (floor > 0) report("cat", floor, megabytes);
     if (objcopy > 0) std::printf("loadImage/objcopy %.2f (goal <= 0.5)\n", load / objcopy);
     if (floor > 0) std::printf("loadImage/cat     %.2f (goal <= 5)\n", load / floor);
+    reportDownloads(file, image.kind);
+    fs::remove_all(dir);
     return 0;
 }

@@ -48,14 +48,14 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
                 std::nullopt,
                 {}};
 
-    const UpdateResult result = RunUpdate(session, downloads, opener, clock, observer);
+    const UpdateResult result = runUpdate(session, downloads, opener, clock, observer);
     listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
     if (info.outcome == ResultOutcome::Success) {
         // Spaced as the wizard spaces them: its result text, then its results page's wait.
         clock.sleep(kResultShownFor);
         clock.sleep(kPowerOnDelay);
-        SendPowerOn(session, opener, clock);
+        sendPowerOn(session, opener, clock);
     }
     return {exitStatusFor(result), std::string(info.statusText), result, {}};
 }

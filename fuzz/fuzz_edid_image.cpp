@@ -1,4 +1,4 @@
-// LoadEdidImage and StampEdid on arbitrary dump text: the first bytes choose the year,
+// LoadEdidImage and stampEdid on arbitrary dump text: the first bytes choose the year,
 // week and serial text, the rest is the file. The buffer is a heap block of exactly 256
 // bytes, so a byte written outside it is an AddressSanitizer report.
 #include <algorithm>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK((sent == 256) == (buffer[126] != 0), "the extension count decides the size");
 
     const std::vector<std::uint8_t> loaded = buffer;
-    StampEdid(view, {year, week, serial});
+    stampEdid(view, {year, week, serial});
     checkStamp(loaded, buffer, year, week, serial);
     return 0;
 }

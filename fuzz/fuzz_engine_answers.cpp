@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         result = box.run();
         checkDiscovery(result, session, log);
     } else {
-        result = RunUpdate(session, opener, clock, observer);
+        result = runUpdate(session, opener, clock, observer);
         checkUpdate(result, session.image.kind, log);
     }
     // For triage: TARVEL_FUZZ_VERBOSE=1 fuzz_engine_answers INPUT tells how a run ended.

@@ -77,7 +77,7 @@ std::size_t LoadEdidImage(ByteReader& file, std::span<std::uint8_t, kEdidBufferS
     return buffer[kExtensionCountAt] != 0 ? 2 * kBlockSize : kBlockSize;
 }
 
-void StampEdid(std::span<std::uint8_t, kEdidBufferSize> buffer, const EdidStamp& stamp) {
+void stampEdid(std::span<std::uint8_t, kEdidBufferSize> buffer, const EdidStamp& stamp) {
     buffer[kYearAt] = static_cast<std::uint8_t>(stamp.yearIndex + kYearIndexToEdidYear);
     buffer[kWeekAt] = stamp.week;
     auto serial = buffer.subspan(kSerialAt, kSerialLength);

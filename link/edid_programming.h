@@ -50,6 +50,6 @@ EdidStamp defaultEdidDate(const CalendarDate& today);
 std::size_t LoadEdidImage(ByteReader& file, std::span<std::uint8_t, kEdidBufferSize> buffer);
 
 // Writes week, year and serial into the first block and recomputes its checksum.
-void StampEdid(std::span<std::uint8_t, kEdidBufferSize> buffer, const EdidStamp& stamp);
+void stampEdid(std::span<std::uint8_t, kEdidBufferSize> buffer, const EdidStamp& stamp);
 
 }  // namespace tarvel

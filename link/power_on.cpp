@@ -5,7 +5,7 @@
 
 namespace tarvel {
 
-bool SendPowerOn(const UpdateSession& session, PortOpener& opener, Clock& clock) {
+bool sendPowerOn(const UpdateSession& session, PortOpener& opener, Clock& clock) {
     OpenResult link = OpenLink(ProbeLink, session, opener, clock);
     if (!link.port) return false;
     // Both commands go out whatever style discovery recorded: some displays switch on

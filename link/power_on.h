@@ -9,7 +9,7 @@ namespace tarvel {
 // The results page's one-shot power-on: opens portName with ProbeLink, writes "POW"
 // set 1, waits 500 ms, writes "PON" and closes. Nothing is read. Returns false (and
 // sends nothing) when the port does not open.
-bool SendPowerOn(const UpdateSession& session, PortOpener& opener, Clock& clock);
+bool sendPowerOn(const UpdateSession& session, PortOpener& opener, Clock& clock);
 
 // What the display sees between the end of a successful update and the power-on frames.
 // The wizard spaces them with its pages' timers, tarvel-flash with its clock; both take

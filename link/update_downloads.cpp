@@ -87,7 +87,7 @@ DownloadsOutcome buildEdidDownloads(ByteReader& file, std::uint8_t kind, const E
         return refused(ResultOpenFileFailed,
                        "the dump holds fewer than 256 two-digit byte tokens, or no EDID header "
                        "among them");
-    StampEdid(edid, stamp);
+    stampEdid(edid, stamp);
     DownloadsOutcome outcome;
     UpdateDownloads& d = outcome.downloads;
     d.kind = kind;

@@ -22,7 +22,7 @@ void start(Clock& clock, EngineObserver& observer) {
 }
 }  // namespace
 
-UpdateResult RunUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
+UpdateResult runUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
                        EngineObserver& observer) {
     start(clock, observer);
     // The whole file is read before the port is opened: a file that would fail half-way
@@ -33,7 +33,7 @@ UpdateResult RunUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
     return runSequence(context);
 }
 
-UpdateResult RunUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
+UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
                        Clock& clock, EngineObserver& observer) {
     start(clock, observer);
     WorkerContext context(session, downloads, opener, clock, observer);

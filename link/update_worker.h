@@ -17,10 +17,10 @@ namespace tarvel {
 // that reading: a file that would fail half-way never leaves an erased display, and a file
 // changed or removed during the update changes nothing on the wire. Returns the result;
 // delivering it is the caller's business.
-UpdateResult RunUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
+UpdateResult runUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
                        EngineObserver& observer);
 // The same with downloads the caller built (and checked) from the session's image.
-UpdateResult RunUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
+UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
                        Clock& clock, EngineObserver& observer);
 
 // Upper bound on restarts from the sync frame after an ISP record was refused.

@@ -23,7 +23,7 @@ bool CPAGE6::initialise() {
 // sleep, which never ends early): the page has nothing to show meanwhile, and Exit cannot
 // close the wizard between the two frames.
 void CPAGE6::powerOnOnce() {
-    SendPowerOn(session(), context().portOpener, context().clock);
+    sendPowerOn(session(), context().portOpener, context().clock);
 }
 
 }  // namespace tarvel

@@ -69,7 +69,7 @@ bool CPAGE5::initialise() {
     }
     const bool started = starter_(worker_, [this] {
         const UpdateResult result =
-            RunUpdate(session(), context().portOpener, context().clock, observer_);
+            runUpdate(session(), context().portOpener, context().clock, observer_);
         // The worker's last act; the page handles the result on its own thread.
         QMetaObject::invokeMethod(
             this, [this, result] { handleResult(result); }, Qt::QueuedConnection);

@@ -85,8 +85,8 @@ void reportDownloads(const std::string& file, std::uint8_t kind) {
         return;
     }
     const auto& d = built.downloads;
-    const std::size_t held = d.firmwareFrames.capacity() +
-                             d.blockCalls.capacity() * sizeof(tarvel::FirmwareBlockCall);
+    const std::size_t held =
+        d.firmwareFrames.capacity() + d.blockCalls.capacity() * sizeof(tarvel::FirmwareBlockCall);
     std::printf("downloads  %8.1f ms, %zu blocks, %.2f MiB held = %.3f x the image's bytes\n",
                 seconds * 1e3, d.firmwareBlockCount(), static_cast<double>(held) / 1048576.0,
                 static_cast<double>(held) / static_cast<double>(kPayload));

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
     const double cpuBefore = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    const UpdateResult result = RunUpdate(session, opener, clock, quiet);
+    const UpdateResult result = runUpdate(session, opener, clock, quiet);
     const double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpuMs = (cpuSeconds() - cpuBefore) * 1000.0;

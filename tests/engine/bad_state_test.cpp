@@ -103,7 +103,7 @@ TEST_P(FileChangedBeforeUpdate, IsRefusedBeforeAnyPortOpens) {
     CountingOpener opener;
     SystemClock clock(0.001);
     EngineObserver observer;
-    EXPECT_EQ(RunUpdate(session, opener, clock, observer), c.expected);
+    EXPECT_EQ(runUpdate(session, opener, clock, observer), c.expected);
     EXPECT_EQ(opener.opens, 0);
 }
 
@@ -186,7 +186,7 @@ TEST_P(PortThatLeadsNowhere, DiscoveryEndsWithNoDisplay) {
 TEST_P(PortThatLeadsNowhere, UpdateFailsWithoutWriting) {
     SystemPortOpener system{resolver()};
     TracingPortOpener opener(system, trace);
-    EXPECT_EQ(RunUpdate(session, opener, clock, observer), ResultUpdateFailed);
+    EXPECT_EQ(runUpdate(session, opener, clock, observer), ResultUpdateFailed);
     for (const TraceEvent& e : trace.events()) EXPECT_NE(e.kind, TraceEvent::Kind::Write);
 }
 

@@ -90,7 +90,7 @@ TEST_P(MainFirmwareChanged, DuringTheEraseTheCheckedImageIsWritten) {
     observer.file = rig.imagePath();
     observer.change = GetParam();
     observer.other = mainFirmwareHex(0, patternBytes(5 * 4096, 8));
-    EXPECT_EQ(RunUpdate(rig.session, rig.opener, rig.clock, observer), ResultSuccess);
+    EXPECT_EQ(runUpdate(rig.session, rig.opener, rig.clock, observer), ResultSuccess);
     EXPECT_EQ(observer.statuses.back(), "Resset system...");
     rig.sim().stop();
     EXPECT_EQ(rig.sim().flashDump(), checked);
@@ -110,7 +110,7 @@ TEST_P(SubMicroChanged, AfterTheCheckTheCheckedCodeIsWritten) {
 
     ChangeOnOpen opener(rig.opener, rig.imagePath(), GetParam(),
                         hexImage(0, patternBytes(900, 4)) + hexEnd());
-    EXPECT_EQ(RunUpdate(rig.session, opener, rig.clock, rig.observer), ResultSuccess);
+    EXPECT_EQ(runUpdate(rig.session, opener, rig.clock, rig.observer), ResultSuccess);
     rig.sim().stop();
     EXPECT_EQ(rig.sim().summary()["subMicro"]["hex"].get<std::string>(),
               hexText(paddedToBlocks(checked), " "));
@@ -133,7 +133,7 @@ TEST_P(EdidChanged, AfterTheCheckTheCheckedEdidIsWritten) {
 
     ChangeOnOpen opener(rig.opener, rig.imagePath(), GetParam(),
                         edidText(makeEdid(true, "OTHER", "OTHERSERIAL", true)));
-    EXPECT_EQ(RunUpdate(rig.session, opener, rig.clock, rig.observer), ResultSuccess);
+    EXPECT_EQ(runUpdate(rig.session, opener, rig.clock, rig.observer), ResultSuccess);
     rig.sim().stop();
     auto expected = stampedEdid(checked, 3, 45, "SN1");
     expected.resize(128);  // no extension block

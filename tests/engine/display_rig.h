@@ -81,7 +81,7 @@ class DisplayRig {
         Discovery discovery(session, opener, clock, observer);
         return discovery.run();
     }
-    UpdateResult update() { return RunUpdate(session, opener, clock, observer); }
+    UpdateResult update() { return runUpdate(session, opener, clock, observer); }
     // Discovery, then the update, as the wizard runs them.
     UpdateResult discoverAndUpdate() {
         if (discover() != DiscoveryFound) return ResultNotFound;

@@ -116,7 +116,7 @@ std::uint8_t sum128(const Buffer& b) {
 TEST(EdidStamp, WritesYearWeekSerialAndChecksum) {
     Buffer b;
     std::copy(edid256().begin(), edid256().end(), b.begin());
-    StampEdid(b, {3, 45, "ABC123"});
+    stampEdid(b, {3, 45, "ABC123"});
     EXPECT_EQ(b[17], 23);
     EXPECT_EQ(b[16], 45);
     EXPECT_EQ(std::string(b.begin() + 77, b.begin() + 90), "ABC123       ");
@@ -137,7 +137,7 @@ TEST(EdidStamp, SerialIsPaddedWithSpacesOrCutToThirteen) {
     for (const auto& [serial, field] : cases) {
         Buffer b;
         b.fill(0x00);
-        StampEdid(b, {0, 1, serial});
+        stampEdid(b, {0, 1, serial});
         EXPECT_EQ(std::string(b.begin() + 77, b.begin() + 90), field) << serial;
         EXPECT_EQ(b[90], 0x00) << "nothing is written past the text field";
         EXPECT_EQ(sum128(b), 0);

@@ -12,7 +12,7 @@ TEST(PowerOn, SendsPowThenPonHalfASecondApartAndReadsNothing) {
     DisplayRig rig(nlohmann::json{{"start", "on"}});
     ASSERT_TRUE(rig.started()) << rig.sim().startError();
     rig.session.portName = "\\\\.\\COM5";
-    EXPECT_TRUE(SendPowerOn(rig.session, rig.opener, rig.clock));
+    EXPECT_TRUE(sendPowerOn(rig.session, rig.opener, rig.clock));
 
     const Bytes pow{0x07, 0x01, 0x02, 0x50, 0x4F, 0x57, 0x01, 0x08};
     const Bytes pon{0x07, 0x01, 0x01, 0x50, 0x4F, 0x4E, 0x08};
@@ -31,7 +31,7 @@ TEST(PowerOn, MissingPortSendsNothing) {
     SystemClock clock(kTimeScale);
     UpdateSession session;
     session.portName = "\\\\.\\COM5";
-    EXPECT_FALSE(SendPowerOn(session, opener, clock));
+    EXPECT_FALSE(sendPowerOn(session, opener, clock));
     auto events = trace.events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, TraceEvent::Kind::OpenFailed);

@@ -121,7 +121,7 @@ struct JournalRig {
         Discovery discovery(rig.session, rig.opener, clock, observer);
         return discovery.run();
     }
-    UpdateResult update() { return RunUpdate(rig.session, rig.opener, clock, observer); }
+    UpdateResult update() { return runUpdate(rig.session, rig.opener, clock, observer); }
     // The journal from the given line on.
     Lines linesFrom(std::size_t first) const {
         Lines all = journal.lines();

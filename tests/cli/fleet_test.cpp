@@ -90,8 +90,12 @@ TEST(Fleet, OneDisplayLosingPowerFailsAloneAndIsNamed) {
     const std::string lost = ports[6];
     const auto log = dir.path() / "updates.log";
 
-    ToolRun run = updateOn(ports, {"--json", "--log", log.string()});
+    const auto traces = dir.path() / "traces";
+    ToolRun run = updateOn(ports, {"--json", "--log", log.string(), "--trace", traces.string()});
     EXPECT_EQ(run.exitStatus, 8) << run.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(traces),
+                            std::filesystem::directory_iterator()),
+              8);  // one trace per port
 
     const auto objects = jsonLines(run.out);
     ASSERT_EQ(objects.size(), 9u) << run.out;
@@ -191,6 +195,22 @@ TEST(Fleet, JobsBoundHowManyRunAtOnce) {
     // ... and two did run side by side.
     std::sort(busy.begin(), busy.end());
     EXPECT_LT(busy[1].first, busy[0].second);
+}
+
+// One port keeps its single JSON object, and --log records it too.
+TEST(Fleet, OnePortLogsItsUpdate) {
+    TempDir dir;
+    auto sim = startDisplays(dir, "one", 1, false);
+    const auto log = dir.path() / "updates.log";
+    ToolRun run = updateOn(sim->portPaths(), {"--json", "--log", log.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["success"], true);
+    const auto records = jsonLines(readWhole(log));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["port"], sim->portPath());
+    EXPECT_EQ(records[0]["result"], "success");
+    // The image's digest as coreutils computes it.
+    EXPECT_EQ(records[0]["sha256"], runProgram({"sha256sum", kMainSample}).out.substr(0, 64));
 }
 
 TEST(Fleet, UsageAndImageErrorsComeBeforeAnyPortOpens) {

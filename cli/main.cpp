@@ -1,10 +1,12 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "tarvel/build_id.h"
 
 int main(int argc, char** argv) {
     CLI::App app{
         "tarvel-flash: reads, plans and writes display firmware images over a serial link"};
+    app.set_version_flag("--version", tarvel::versionLine("tarvel-flash"));
     app.require_subcommand(1);
     int exitStatus = 0;
     tarvel::cli::addInfoCommand(app, exitStatus);

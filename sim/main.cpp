@@ -18,6 +18,7 @@
 
 #include "sim/display_fleet.h"
 #include "sim/scenario.h"
+#include "tarvel/build_id.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ void waitForTheEnd(int signals, const std::optional<double>& exitAfterSeconds) {
 
 int main(int argc, char** argv) {
     CLI::App app{"tarvel-display-sim: simulated displays on pseudo-terminals or TCP ports"};
+    app.set_version_flag("--version", tarvel::versionLine("tarvel-display-sim"));
     Arguments a;
     addOptions(app, a);
     CLI11_PARSE(app, argc, argv);

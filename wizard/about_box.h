@@ -1,7 +1,7 @@
 #pragma once
-#include <cstdint>
 #include <memory>
 
+#include "tarvel/version.h"  // the numbers the box shows, from project(VERSION)
 #include "wizard/dialog_window.h"
 #include "wizard/site_links.h"
 
@@ -9,12 +9,6 @@ namespace tarvel {
 
 class ChromeFonts;
 class UrlOpener;
-
-// The software's own version, shown by the about box (independent of the executable's
-// version record).
-inline constexpr std::uint16_t kVersionMajor = 1;
-inline constexpr std::uint16_t kVersionMinor = 0;
-inline constexpr std::uint16_t kVersionBuild = 2;
 
 inline constexpr int kAboutTitleId = 1025;
 inline constexpr int kAboutVersionId = 1065;

@@ -1,0 +1,14 @@
+# The project's one version number, from project(VERSION), for every program:
+# tarvel/version.h (the numbers, fixed at configure time) and tarvel/build_id.h (the commit
+# built, refreshed at every build). Programs link tarvel_version.
+set(tarvel_generated ${PROJECT_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${tarvel_generated}/tarvel/version.h @ONLY)
+add_custom_target(tarvel_build_id
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DOUTPUT=${tarvel_generated}/tarvel/build_id.h -P ${PROJECT_SOURCE_DIR}/cmake/build_id.cmake
+  BYPRODUCTS ${tarvel_generated}/tarvel/build_id.h
+  COMMENT "Build identity"
+  VERBATIM)
+add_library(tarvel_version INTERFACE)
+target_include_directories(tarvel_version INTERFACE ${tarvel_generated})
+add_dependencies(tarvel_version tarvel_build_id)

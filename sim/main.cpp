@@ -156,7 +156,11 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", tarvel::versionLine("tarvel-display-sim"));
     Arguments a;
     addOptions(app, a);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;  // usage errors exit 2, as tarvel-flash's do
+    }
 
     tarvel::sim::FleetOptions options = fleetOptions(a);
     if (!chooseScenarios(a, options)) return 2;

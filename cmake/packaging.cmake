@@ -1,0 +1,73 @@
+# Packages made by CPack from the components of cmake/install.cmake:
+#   on Linux, three Debian packages: tarvel-updater, tarvel-flash, tarvel-display-sim
+#     (cpack -G DEB; dependencies on shared libraries found by dpkg-shlibdeps);
+#   on Windows (the mingw preset), tarvel-flash-<version>-win64.zip (cpack -G ZIP).
+# scripts/package builds them all into one folder. Settings that differ between
+# generators are in cmake/packaging_per_generator.cmake, which CPack reads when it runs.
+set(CPACK_PACKAGE_NAME tarvel-firmware-updater)
+set(CPACK_PACKAGE_VENDOR "Tarvel Displays")
+set(CPACK_PACKAGE_CONTACT "Tarvel Displays <support@tarvel.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.tarvel.example/")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/packaging_per_generator.cmake)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+# --- Debian packages --------------------------------------------------------------------
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE tarvel-firmware-updater)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Each package's description: its summary line, then the long text. (No package-wide
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put it before each of these.)
+
+set(CPACK_DEBIAN_TARVEL-UPDATER_PACKAGE_NAME tarvel-updater)
+# The dialog layout's units are measured in Liberation Sans.
+set(CPACK_DEBIAN_TARVEL-UPDATER_PACKAGE_DEPENDS fonts-liberation2)
+set(CPACK_DEBIAN_TARVEL-UPDATER_PACKAGE_SUGGESTS "tarvel-flash, tarvel-display-sim")
+set(CPACK_DEBIAN_TARVEL-UPDATER_DESCRIPTION
+  "wizard that reprograms Tarvel displays over a serial link
+Tarvel Firmware Updater writes new firmware into a Tarvel large-format display
+over an RS-232 cable, or over the virtual COM port of the display's Ethernet
+interface. A desktop wizard leads through choosing the image file (main
+firmware, sub-micro or MCU-board firmware, or an EDID dump), connecting the
+display, finding it on the serial ports, checking its model, and writing the
+image in CRC-checked blocks.")
+
+set(CPACK_DEBIAN_TARVEL-FLASH_PACKAGE_NAME tarvel-flash)
+set(CPACK_DEBIAN_TARVEL-FLASH_PACKAGE_SUGGESTS tarvel-display-sim)
+set(CPACK_DEBIAN_TARVEL-FLASH_DESCRIPTION
+  "command-line tool that reprograms Tarvel displays over a serial link
+tarvel-flash describes Tarvel display firmware images, shows what an update
+would send, finds the display on the serial ports and writes main firmware,
+sub-micro or MCU-board firmware and EDIDs over RS-232 or a TCP virtual COM
+port, with the same engine and checks as the Tarvel Firmware Updater wizard.
+It needs no graphical desktop.")
+
+set(CPACK_DEBIAN_TARVEL-DISPLAY-SIM_PACKAGE_NAME tarvel-display-sim)
+set(CPACK_DEBIAN_TARVEL-DISPLAY-SIM_DESCRIPTION
+  "simulated Tarvel display for rehearsing firmware updates
+tarvel-display-sim answers like a Tarvel display at the end of an RS-232 cable
+or of its Ethernet interface: power states, control commands, the resident
+loader, a flash model and line speeds, with scenarios for faults. It serves
+one or many displays on pseudo-terminals or TCP ports, so that updates with
+tarvel-flash or the wizard can be rehearsed and tested without hardware.")
+
+# --- Windows archive --------------------------------------------------------------------
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_TARVEL-FLASH_FILE_NAME tarvel-flash-${PROJECT_VERSION}-win64)
+
+# --- Windows installer of the wizard (NSIS) ---------------------------------------------
+# (its settings go here)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+include(CPack)

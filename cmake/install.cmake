@@ -79,6 +79,7 @@ if(TARGET tarvel-updater)
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT tarvel-updater)
   # The icon: the drawing itself, and pictures rendered from it at the sizes desktops ask
   # for most.
+  include(${CMAKE_CURRENT_LIST_DIR}/render_svg.cmake)
   set(tarvel_icon_source ${PROJECT_SOURCE_DIR}/resources/art/app_icon.svg)
   set(tarvel_icons ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
   install(FILES ${tarvel_icon_source} DESTINATION ${tarvel_icons}/scalable/apps

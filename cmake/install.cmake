@@ -7,7 +7,6 @@
 # them.
 include(GNUInstallDirs)
 
-set(TARVEL_APP_ID example.tarvel.FirmwareUpdater)
 set(tarvel_dist ${PROJECT_SOURCE_DIR}/dist)
 set(tarvel_dist_build ${PROJECT_BINARY_DIR}/dist)
 

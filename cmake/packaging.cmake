@@ -59,6 +59,7 @@ one or many displays on pseudo-terminals or TCP ports, so that updates with
 tarvel-flash or the wizard can be rehearsed and tested without hardware.")
 
 # --- Windows archive --------------------------------------------------------------------
+# (what goes in: cmake/packaging_per_generator.cmake)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_TARVEL-FLASH_FILE_NAME tarvel-flash-${PROJECT_VERSION}-win64)
 

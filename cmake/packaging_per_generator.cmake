@@ -3,4 +3,7 @@
 if(CPACK_GENERATOR STREQUAL "ZIP")
   # The archive holds tarvel-flash.exe with its read-me, licence and samples.
   set(CPACK_COMPONENTS_ALL tarvel-flash)
+  # ... and unpacks into a folder of its own name.
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_PACKAGE_FILE_NAME tarvel-flash-${CPACK_PACKAGE_VERSION}-win64)
 endif()

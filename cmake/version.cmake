@@ -1,6 +1,11 @@
 # The project's one version number, from project(VERSION), for every program:
 # tarvel/version.h (the numbers, fixed at configure time) and tarvel/build_id.h (the commit
 # built, refreshed at every build). Programs link tarvel_version.
+
+# The wizard's application id (reverse DNS): the name of its desktop entry, metainfo and
+# icon (the files in dist/ carry it in their names and texts), and what it tells the
+# desktop it is.
+set(TARVEL_APP_ID example.tarvel.FirmwareUpdater)
 set(tarvel_generated ${PROJECT_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${tarvel_generated}/tarvel/version.h @ONLY)
 add_custom_target(tarvel_build_id

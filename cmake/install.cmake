@@ -28,6 +28,7 @@ if(WIN32)
           COMPONENT tarvel-flash)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/samples/ DESTINATION samples
           COMPONENT tarvel-flash)
+  # (The wizard's own component, for its installer, goes here.)
   return()
 endif()
 

@@ -64,7 +64,9 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_TARVEL-FLASH_FILE_NAME tarvel-flash-${PROJECT_VERSION}-win64)
 
 # --- Windows installer of the wizard (NSIS) ---------------------------------------------
-# (its settings go here)
+# Its settings go here, its component (the wizard's install rules, in the WIN32 part of
+# cmake/install.cmake) in the NSIS case of cmake/packaging_per_generator.cmake, and NSIS
+# into CPACK_GENERATOR below.
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

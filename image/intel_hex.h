@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "image/byte_reader.h"
 
@@ -37,6 +38,13 @@ enum class HexStatus {
     Truncated,    // the file ended inside the record
     BadChecksum,  // the record does not sum to 0
 };
+
+// The upper 16 address bits an extended linear address record carries in its first two
+// data bytes, big-endian; none when it holds fewer.
+inline std::optional<std::uint32_t> upperAddressOf(const HexRecord& record) {
+    if (record.count < 2) return std::nullopt;
+    return std::uint32_t{record.data[0]} << 8 | record.data[1];
+}
 
 // Skips to the next colon and decodes the record behind it. The one decoder for both
 // the image reader and the update, so that what page 1 accepts is what gets sent.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "image/edid_block.h"
@@ -32,12 +33,14 @@ std::uint8_t kindOfStartSegment(const HexRecord& record) {
 std::string applyRecordType(const HexRecord& record, std::uint32_t& upper,
                             ImageFindings& findings) {
     switch (record.type) {
-        case RecordType::ExtendedLinearAddress:
-            if (record.count < 2) return "extended linear address record has no address";
-            upper = std::uint32_t{record.data[0]} << 8 | record.data[1];
+        case RecordType::ExtendedLinearAddress: {
+            std::optional<std::uint32_t> address = upperAddressOf(record);
+            if (!address) return "extended linear address record has no address";
+            upper = *address;
             if (upper < kLowestUpperAddress)
                 return "extended linear address " + hexBytes(record) + " is below 00 60";
             return {};
+        }
         case RecordType::ExtendedSegmentAddress:
             return "extended segment address record (type 2) in a large image";
         case RecordType::StartSegmentAddress: {

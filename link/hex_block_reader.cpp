@@ -1,6 +1,7 @@
 #include "link/hex_block_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "link/checksum.h"
 #include "link/frames.h"
@@ -107,10 +108,10 @@ BlockOutcome BuildFirmwareBlock(ByteReader& file, BlockReaderState& state,
                 break;
             case RecordType::ExtendedLinearAddress: {
                 // Without its two bytes the addresses that follow are unknown.
-                if (record.count < 2) return BlockNothingToSend;
-                std::uint32_t upper = std::uint32_t{record.data[0]} << 8 | record.data[1];
-                if (upper == state.upperAddress) break;
-                state.upperAddress = upper;
+                std::optional<std::uint32_t> upper = upperAddressOf(record);
+                if (!upper) return BlockNothingToSend;
+                if (*upper == state.upperAddress) break;
+                state.upperAddress = *upper;
                 if (a.length != 0) return finish(a, BlockReadyMoreFollows);
                 break;
             }

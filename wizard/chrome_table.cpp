@@ -31,8 +31,8 @@ const std::vector<PageChromeRow>& pageChromeTable() {
          {1025, 1026, 1027, 1028, 1029, 1030, 1036}, kFailureRed, {}, 1037, 1078, true, true},
         {kIncompatiblePageId, {Done, Done, Failed, Pending, Pending, Pending}, 1038,
          {1025, 1026, 1027, 1032, 1036}, kFailureRed, {}, 1037, 1078, true, true},
-        // Step 6 looks pending but its label is bold; 1078 is a body line here, the band
-        // is 1079.
+        // The "Results" step looks pending but its label is bold; 1078 is a body line here,
+        // the band is 1079.
         {kUpdateFailedPageId, {Done, Done, Done, Done, Failed, Pending}, 1038,
          {1025, 1026, 1027, 1028, 1029, 1030, 1034, 1036, 1038}, kUpdateFailureRed,
          {{1036, kUpdateFailureRed},

@@ -95,7 +95,7 @@ class ChromePagesTest : public QObject {
         QCOMPARE(textColour(updateFailed->control(1029)), QColor(232, 6, 72));
         for (const int id : {1036, 1076, 1077, 1078})
             QCOMPARE(textColour(updateFailed->control(id)), QColor(232, 6, 72));
-        // Step 6: drawn as pending, bold label, its after-failure bullet held hidden.
+        // The "Results" step: drawn as pending, bold label, its after-failure bullet held hidden.
         QCOMPARE(textColour(updateFailed->control(1030)), defaultText());
         QCOMPARE(tarvel::pixelSizeOf(updateFailed->control(1030)->font()), 9);
         auto* hiddenBullet = updateFailed->findChild<QLabel*>("bullet6");

@@ -209,6 +209,9 @@ class PageStepsTest : public QObject {
         Wizard w;
         auto* updating = static_cast<CPAGE5*>(w.at(kUpdatingPageId));
         QVERIFY(updating);
+        // The second the text stays shortened to a fifth only, so that it is still there
+        // when the events have settled on a busy machine.
+        w.harness.clock = SystemClock(0.2);
         updating->handleResult(code);
         settle();
         // The text first; the page changes a (compressed) second later.

@@ -1,8 +1,9 @@
 #include "link/sha256.h"
 
-#include <cstdio>
 #include <fstream>
 #include <vector>
+
+#include "image/hex_text.h"
 
 namespace tarvel {
 namespace {
@@ -84,13 +85,7 @@ std::array<std::uint8_t, 32> Sha256::finish() {
 }
 
 std::string Sha256::finishHex() {
-    std::string text;
-    char two[3];
-    for (std::uint8_t byte : finish()) {
-        std::snprintf(two, sizeof two, "%02x", byte);
-        text += two;
-    }
-    return text;
+    return hexText(finish(), {}, HexLetters::Lower);
 }
 
 std::optional<std::string> sha256OfFile(const std::filesystem::path& file) {

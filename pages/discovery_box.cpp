@@ -1,6 +1,8 @@
 #include "pages/discovery_box.h"
 
+#include <qdrawutil.h>
 #include <QCloseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <functional>
 
@@ -54,6 +56,14 @@ int CProcessbox::run() {
     const int result = exec();
     thread_.join();
     return result;
+}
+
+// A captionless popup still reads as a window over the page: a thin raised edge, light
+// above and left, dark below and right, in the system's colours.
+void CProcessbox::paintEvent(QPaintEvent* event) {
+    DialogWindow::paintEvent(event);
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), false);
 }
 
 void CProcessbox::closeEvent(QCloseEvent* event) {

@@ -25,6 +25,7 @@ class CProcessbox : public DialogWindow {
     void reject() override {}
     void accept() override {}
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void showProgress(int position, int maximum);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,14 +170,26 @@ void CPAGE1::fillPortList() {
         QFont small = font();
         small.setPointSizeF(font().pointSizeF() * 0.85);
         portDevice_->setFont(small);
-        const QRect box = ports->geometry();
-        portDevice_->setGeometry(box.left(), box.bottom() + 2, width() - box.left() - 24,
-                                 portDevice_->sizeHint().height());
+        placePortDevice(*ports);
         portDevice_->show();
     }
     const int row = session().settings.portIndex;
     ports->setCurrentIndex(row < kPortRows ? row : -1);
     showPortDevice(ports->currentIndex());
+}
+
+// The device line sits under the port list, inside the "Configurations" box: where the
+// box's frame would cut through it, the box grows downward, and nothing else moves.
+void CPAGE1::placePortDevice(const QComboBox& ports) {
+    constexpr int kGap = 2;
+    const QRect list = ports.geometry();
+    const int height = portDevice_->sizeHint().height();
+    portDevice_->setGeometry(list.left(), list.bottom() + kGap, width() - list.left() - 24, height);
+    auto* group = findChild<QGroupBox*>();
+    if (!group) return;
+    const int inside = group->geometry().top() + group->contentsRect().bottom();
+    const int needed = portDevice_->geometry().bottom() + kGap - inside;
+    if (needed > 0) group->resize(group->width(), group->height() + needed);
 }
 
 void CPAGE1::showPortDevice(int row) {

@@ -38,6 +38,7 @@ class CPAGE1 : public WizardFramePage {
     void connectBodyControls();
     void nameFieldControls();
     void fillPortList();
+    void placePortDevice(const QComboBox& ports);
     void showPortDevice(int row);
     void setEdidFieldsVisible(bool visible);
     void setShown(int controlId, bool shown);

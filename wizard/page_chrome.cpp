@@ -103,7 +103,19 @@ void PageChrome::applyStepLabels() {
         QWidget* label = page_.control(kFirstStepLabelId + step);
         const QColor colour = stepLabelColour(row_.steps[step], row_);
         if (label && colour.isValid()) setTextColour(*label, colour);
+        if (label) wrapInsideBullet(*label, step);
     }
+}
+
+// A step label reaches past its bullet to the separator line; a text written without its
+// line break wraps before the bullet's right border instead of running across it. The
+// label itself keeps its place and size.
+void PageChrome::wrapInsideBullet(QWidget& label, int step) {
+    constexpr int kClearOfBorder = 6;  // the bullet's 2-pixel border and a little air
+    const auto* bullet = page_.findChild<QWidget*>(QStringLiteral("bullet%1").arg(step + 1));
+    if (!bullet) return;
+    const int overhang = label.geometry().right() - (bullet->geometry().right() - kClearOfBorder);
+    if (overhang > 0) label.setContentsMargins(0, 0, overhang, 0);
 }
 
 }  // namespace tarvel

@@ -35,6 +35,7 @@ class PageChrome {
     void applyFramePageLook();
     void applyPageLook();
     void applyStepLabels();
+    void wrapInsideBullet(QWidget& label, int step);
 
     DialogWindow& page_;
     const PageChromeRow& row_;

@@ -89,6 +89,33 @@ class ChromePagesTest : public QObject {
     }
 
     // The table's values as the pages must show them.
+    // A step label's text stays inside its bullet, wrapping where it is written without its
+    // line break (step 3 of the update-failed page), as the other pages' labels break.
+    void stepLabelsWrapInsideTheirBullets() {
+        WizardHarness wizard;
+        for (const tarvel::PageChromeRow& row : tarvel::pageChromeTable()) {
+            if (row.dialogId == tarvel::kConfigurationPageId) continue;
+            const auto page = plainPage(wizard, row.dialogId);
+            for (int step = 1; step <= tarvel::kStepCount; ++step) {
+                auto* label = page->controlAs<QLabel>(tarvel::kFirstStepLabelId + step - 1);
+                auto* bullet = page->findChild<QWidget*>(QString("bullet%1").arg(step));
+                if (!label || !bullet) continue;
+                const QRect text = label->fontMetrics().boundingRect(
+                    label->contentsRect(), Qt::TextWordWrap | Qt::AlignLeft, label->text());
+                QVERIFY2(label->mapToParent(text.topRight()).x() < bullet->geometry().right(),
+                         qPrintable(QString("step %1 on %2").arg(step).arg(row.dialogId)));
+            }
+        }
+        const auto failed = plainPage(wizard, tarvel::kUpdateFailedPageId);
+        auto* connect = failed->controlAs<QLabel>(1027);
+        QCOMPARE(connect->text(), QString("Connect Display to this computer"));
+        const QRect lines = connect->fontMetrics().boundingRect(connect->contentsRect(),
+                                                                Qt::TextWordWrap, connect->text());
+        const int line = connect->fontMetrics().lineSpacing();
+        QVERIFY(lines.height() > line && lines.height() < 3 * line);  // two lines
+        QVERIFY(connect->contentsRect().height() >= lines.height());
+    }
+
     void failureColoursAndBoldLines() {
         WizardHarness wizard;
         const auto updateFailed = plainPage(wizard, 151);

@@ -93,6 +93,24 @@ class DiscoveryBoxTest : public QObject {
         QCOMPARE(look.lastValue, lastValue);
         QCOMPARE(result, int{DiscoveryNotFound});
     }
+
+    // Without a caption the box still has an edge: a thin raised frame, light at the top
+    // and left, dark at the bottom and right, around its grey face.
+    void discoveryBoxHasTheRaisedFrameOfAPopup() {
+        UpdateSession session;
+        NoPorts opener;
+        SystemClock clock;
+        CProcessbox box(session, opener, clock, nullptr);
+        const QImage look = box.grab().toImage();
+        const QColor face = look.pixelColor(look.width() / 2, look.height() - 6);
+        const QColor topLeft = look.pixelColor(0, 0);
+        const QColor bottomRight = look.pixelColor(look.width() - 1, look.height() - 1);
+        QCOMPARE(face, box.palette().color(QPalette::Window));
+        QVERIFY(topLeft.lightness() > face.lightness());
+        QVERIFY(bottomRight.lightness() < face.lightness());
+        QCOMPARE(look.pixelColor(look.width() / 2, 0), topLeft);
+        QCOMPARE(look.pixelColor(look.width() - 1, look.height() / 2), bottomRight);
+    }
 };
 
 QTEST_MAIN(DiscoveryBoxTest)

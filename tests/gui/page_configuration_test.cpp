@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -388,6 +389,20 @@ class PageConfigurationTest : public QObject {
         QVERIFY(device);
         QCOMPARE(device->text(), QString("Device: /tmp/simulated-display"));
         QCOMPARE(ports->currentIndex(), 5);  // the row still is the port number
+        // The line lies inside the "Configurations" box, which keeps its place and width;
+        // the port list stays where it is.
+        auto* group = page.findChild<QGroupBox*>();
+        QVERIFY(group);
+        const QRect box = page.units().toPixels(QRect(123, 66, 268, 80));
+        QCOMPARE(group->pos(), box.topLeft());
+        QCOMPARE(group->width(), box.width());
+        QVERIFY(group->height() >= box.height());
+        const QRect inside = group->contentsRect().translated(group->pos());
+        QVERIFY2(inside.contains(device->geometry()),
+                 qPrintable(QString("device line bottom %1, box inside bottom %2")
+                                .arg(device->geometry().bottom())
+                                .arg(inside.bottom())));
+        QCOMPARE(ports->pos(), page.units().toPixels(QPoint(132, 124)));
     }
 
     void tabFollowsTheLayoutAndEnterPressesNext() {

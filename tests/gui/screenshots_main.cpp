@@ -4,12 +4,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "pages/discovery_box.h"
+#include "pages/page_updating.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "wizard/about_box.h"
 #include "wizard/page_transitions.h"
@@ -30,6 +37,29 @@ void fillDisplayIdentity(tarvel::UpdateSession& session) {
     session.displayModelId = session.image.modelName + " LX";
     session.portName = "\\\\.\\COM3";
 }
+
+// A display whose model is not the image's: the incompatible-display page names it.
+constexpr const char* kOtherModel = "QRT4402";
+
+// The updating page as it stands half-way through the download, with the worker's own
+// status text; the update itself is not run.
+void showHalfWay(tarvel::WizardPage& updating) {
+    updating.setControlText(1066, "Download firmware code...");
+    if (auto* bar = updating.controlAs<QProgressBar>(1068)) bar->setValue(50);
+}
+
+// Ports that take a moment each to be found missing, so that the search lasts long enough
+// to be seen.
+class SlowMissingPorts : public tarvel::PortOpener {
+  public:
+    tarvel::OpenResult open(const std::string&, tarvel::Clock&) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return {nullptr, tarvel::OpenError::NotFound, "no such port"};
+    }
+};
+
+// The cable page with the discovery box over it, while the box searches.
+QPixmap searchingOver(QWidget& cablePage, const tarvel::UpdateSession& session, bool fromScreen);
 
 // The updating page starts a real update when it is built and the results page switches
 // the display on: the port they are shown with leads nowhere, so that taking pictures never
@@ -55,6 +85,26 @@ bool save(const QPixmap& pixmap, const QDir& folder, const QString& name) {
     return ok;
 }
 
+QPixmap searchingOver(QWidget& cablePage, const tarvel::UpdateSession& session, bool fromScreen) {
+    tarvel::UpdateSession searched = session;
+    searched.settings.portIndex = 0;  // the search over every port
+    SlowMissingPorts ports;
+    tarvel::SystemClock clock(0.1);
+    tarvel::CProcessbox box(searched, ports, clock, &cablePage);
+    QPixmap picture;
+    QTimer::singleShot(400, &box, [&] {
+        if (fromScreen) {
+            picture = take(cablePage, true);
+            return;
+        }
+        picture = cablePage.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(box.geometry().topLeft() - cablePage.geometry().topLeft(), box.grab());
+    });
+    box.run();
+    return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,13 +125,25 @@ int main(int argc, char** argv) {
     tarvel::test::WizardHarness harness(tarvel::test::PageSet::Real);
     const QTemporaryDir emptyFolder;
     leadPortNowhere(harness.config, emptyFolder);
+    // Its worker never starts: the page stays as the update left it.
+    harness.registry.add(
+        tarvel::kUpdatingPageId, [](tarvel::WizardContext& context, QWidget* frame) {
+            return std::make_unique<tarvel::CPAGE5>(
+                context, frame,
+                [](tarvel::pages::EngineThread&, std::function<void()>) { return true; });
+        });
     chooseSampleImage(harness.session, "TVL5500_V105.hex");
+    harness.session.settings.portIndex = 3;  // page 1 names the device the port opens
     tarvel::WizardFramePage& page1 = harness.showFrame();
     // After page 1, which resets the display's identity when it starts.
     fillDisplayIdentity(harness.session);
     ok = save(take(page1, fromScreen), folder, "page_138") && ok;
     for (const int id : tarvel::kPageSlotIds) {
+        // Only the incompatible-display page is shown with a display that fails the check.
+        const std::string found = harness.session.displayModelId;
+        if (id == tarvel::kIncompatiblePageId) harness.session.displayModelId = kOtherModel;
         tarvel::WizardPage* page = page1.getPage(id);
+        harness.session.displayModelId = found;
         if (!page) {
             std::printf("FAILED to build page %d\n", id);
             ok = false;
@@ -89,6 +151,15 @@ int main(int argc, char** argv) {
         }
         page->move(page1.pos());
         ok = save(take(*page, fromScreen), folder, QStringLiteral("page_%1").arg(id)) && ok;
+        if (id == tarvel::kCablePageId) {
+            ok = save(searchingOver(*page, harness.session, fromScreen), folder,
+                      "page_142_searching") &&
+                 ok;
+        }
+        if (id == tarvel::kUpdatingPageId) {
+            showHalfWay(*page);
+            ok = save(take(*page, fromScreen), folder, "page_147_progress") && ok;
+        }
         page1.closePage(id);
     }
     tarvel::CABOUTDLG about(harness.config.links, harness.browser, &page1);

@@ -38,7 +38,8 @@ bool isPortAbsent(OpenError e) {
 }
 }  // namespace
 
-// One port's probe, steps 5 to 12 of a tick: the open link and what was learned so far.
+// One port's probe within a tick, from the open to the close: the open link and what was
+// learned so far.
 struct Discovery::Probe {
     Probe(UpdateSession& s, PortOpener& o, Clock& c, ProgressTracker& p,
           std::vector<PortOpenFailure>& f)

@@ -242,6 +242,8 @@ class PageStepsTest : public QObject {
 
     void workerThatCannotStartFailsTheUpdate() {
         Wizard w(/*workerStarts=*/false);
+        // The result comes as the page is made: its text must outlast the move there.
+        w.harness.clock = SystemClock(0.2);
         WizardPage* page = w.at(kUpdatingPageId);
         QVERIFY(page);
         QCOMPARE(page->controlText(1066), QString("Error !!"));

@@ -1,5 +1,6 @@
 // Renders every wizard page and the about box to PNG files, with representative run-time
-// values in the session: tarvel-screenshots [--windows] OUTPUT_FOLDER. With --windows the
+// values in the session, and also the discovery box while it searches and the updating
+// page half-way: tarvel-screenshots [--windows] OUTPUT_FOLDER. With --windows the
 // pages are shown as real windows and taken from the screen (for use under Xvfb).
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,12 @@
 // Several displays from one command: the list of ports, one engine instance per display
 // on its own thread (at most --jobs at once), the live table, JSON lines and log records.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "cli/exit_status.h"

@@ -14,7 +14,7 @@ std::string liveLine(const DisplayView& view);
 // lines drawn before.
 class LiveTable {
   public:
-    explicit LiveTable(std::FILE* out) : out_(out) {}
+    explicit LiveTable(std::FILE* out);
     void draw(const std::vector<DisplayView>& views);
 
   private:

@@ -8,6 +8,7 @@
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
 #include "cli/progress_printer.h"
+#include "cli/signal_stop.h"
 #include "link/discovery.h"
 
 namespace tarvel::cli {
@@ -27,15 +28,19 @@ int runDiscover(const DiscoverOptions& options) {
     }
     UpdateSession session;
     applyLinkOptions(options.link, choice, session);
-    RunLink link(options.link, choice);
-
     std::FILE* human = options.json ? stderr : stdout;
-    std::fprintf(human, "Looking for Display...\n");
     ProgressPrinter printer(human, isTerminal(human));
-    Discovery discovery(session, link.opener(), link.clock(), printer);
+    SignalStop signals(printer, stderr);  // before any other thread
+    RunLink link(options.link, choice, &signals.stop());
+
+    std::fprintf(human, "Looking for Display...\n");
+    Discovery discovery(session, link.opener(), link.clock(), signals);
     const bool found = discovery.run() == DiscoveryFound;
     printer.finishBar();
-    link.writeTrace();
+    if (signals.stoppedBy() != 0) {
+        std::fprintf(stderr, "%s\n", signals.stoppedMessage().c_str());
+        return signals.exitStatus();
+    }
 
     reportPortFailures(discovery.openFailures(), choice, stderr);
     int status =

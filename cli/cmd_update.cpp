@@ -8,6 +8,7 @@
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
 #include "cli/progress_printer.h"
+#include "cli/signal_stop.h"
 #include "cli/update_log.h"
 #include "cli/update_run.h"
 #include "link/sha256.h"
@@ -34,14 +35,16 @@ class SingleRunPrinter final : public RunListener {
 };
 
 RunEnd runChain(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
-                RunLink& link, ProgressPrinter& printer, std::FILE* human) {
+                RunLink& link, ProgressPrinter& printer, SignalStop& signals, std::FILE* human) {
     UpdateDownloads downloads;
     if (std::string problem = prepareImage(options, session, downloads, human); !problem.empty())
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
     std::fprintf(human, "Looking for Display...\n");
     SingleRunPrinter listener(printer, choice, human);
-    RunEnd end =
-        updateDisplay(options, session, downloads, link.opener(), link.clock(), printer, listener);
+    RunEnd end = updateDisplay(options, session, downloads, link.opener(), link.clock(), signals,
+                               listener, &signals.stop());
+    if (signals.stoppedBy() != 0)
+        return {signals.exitStatus(), signals.stoppedMessage(), end.result, {}};
     reportPortFailures(end.openFailures, choice, stderr);
     return end;
 }
@@ -54,12 +57,13 @@ int runUpdate(const UpdateOptions& options) {
     }
     UpdateSession session;
     applyLinkOptions(options.link, choice, session);
-    RunLink link(options.link, choice);
     std::FILE* human = options.json ? stderr : stdout;
     ProgressPrinter printer(human, isTerminal(human));
+    SignalStop signals(printer, stderr);  // before any other thread
+    RunLink link(options.link, choice, &signals.stop());
 
     const auto started = LogClock::now();
-    RunEnd end = runChain(options, session, choice, link, printer, human);
+    RunEnd end = runChain(options, session, choice, link, printer, signals, human);
     if (!link.writeTrace())
         std::fprintf(stderr, "cannot write the trace to %s\n", options.link.traceFile.c_str());
     std::fprintf(end.status == ExitSuccess ? human : stderr, "%s\n", end.message.c_str());

@@ -74,21 +74,32 @@ PortChoice chooseLinkPort(const LinkOptions& options) {
     return choice;
 }
 
-RunLink::RunLink(const LinkOptions& options, const PortChoice& choice)
+RunLink::RunLink(const LinkOptions& options, const PortChoice& choice, const UpdateStop* stop)
     : traceFile_(options.traceFile),
       system_(PortResolver(portMapOf(choice)), guardOf(options)),
-      clock_(options.timeScale) {
+      systemClock_(options.timeScale) {
+    opener_ = &system_;
+    clock_ = &systemClock_;
+    // The stop is outermost on the ports, so that the trace shows only what really
+    // crossed the line, and innermost on the clock, so that the trace shows the pauses.
+    if (stop) stoppableClock_ = std::make_unique<StoppableClock>(systemClock_, *stop);
+    if (stoppableClock_) clock_ = stoppableClock_.get();
     if (!traceFile_.empty()) {
+        traceOut_.open(traceFile_);
+        log_.streamTo(traceOut_);
         traced_ = std::make_unique<TracingPortOpener>(system_, log_);
-        tracedClock_ = std::make_unique<TracingClock>(clock_, log_);
+        tracedClock_ = std::make_unique<TracingClock>(*clock_, log_);
+        opener_ = traced_.get();
+        clock_ = tracedClock_.get();
+    }
+    if (stop) {
+        stoppable_ = std::make_unique<StoppablePortOpener>(*opener_, *stop);
+        opener_ = stoppable_.get();
     }
 }
 
 bool RunLink::writeTrace() const {
-    if (traceFile_.empty()) return true;
-    std::ofstream out(traceFile_);
-    log_.writeText(out);
-    return static_cast<bool>(out);
+    return traceFile_.empty() || static_cast<bool>(traceOut_);
 }
 
 void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "link/system_port_opener.h"
 #include "link/tracing_port.h"
 #include "link/update_session.h"
+#include "link/update_stop.h"
 
 namespace tarvel::cli {
 
@@ -44,22 +46,28 @@ PortChoice chooseLinkPort(const LinkOptions& options);
 // number reaches in this run.
 PortResolver::Overrides portMapOf(const PortChoice& choice);
 
-// The port opener of a run, with its trace when asked for.
+// The port opener and clock of a run, with its trace when asked for (written line by line
+// as frames pass), stopping between frames when the stop given is requested.
 class RunLink {
   public:
-    RunLink(const LinkOptions& options, const PortChoice& choice);
-    PortOpener& opener() { return traced_ ? static_cast<PortOpener&>(*traced_) : system_; }
-    Clock& clock() { return traced_ ? static_cast<Clock&>(*tracedClock_) : clock_; }
-    // Writes the trace file, if one was asked for; false when it cannot be written.
+    RunLink(const LinkOptions& options, const PortChoice& choice, const UpdateStop* stop = nullptr);
+    PortOpener& opener() { return *opener_; }
+    Clock& clock() { return *clock_; }
+    // Whether the trace file, if one was asked for, took every line so far.
     bool writeTrace() const;
 
   private:
     std::string traceFile_;
     SystemPortOpener system_;
-    SystemClock clock_;
+    SystemClock systemClock_;
     TraceLog log_;
+    std::ofstream traceOut_;
     std::unique_ptr<TracingPortOpener> traced_;
+    std::unique_ptr<StoppablePortOpener> stoppable_;
+    std::unique_ptr<StoppableClock> stoppableClock_;
+    PortOpener* opener_ = nullptr;
     std::unique_ptr<TracingClock> tracedClock_;
+    Clock* clock_ = nullptr;
 };
 
 // Fills the session's link settings from the options.

@@ -1,9 +1,14 @@
 #include <CLI/CLI.hpp>
+#include <csignal>
 
 #include "cli/commands.h"
 #include "tarvel/build_id.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A closed output ends no update: its writes fail, and the update goes on.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     CLI::App app{
         "tarvel-flash: reads, plans and writes display firmware images over a serial link"};
     app.set_version_flag("--version", tarvel::versionLine("tarvel-flash"));

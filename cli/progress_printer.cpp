@@ -3,13 +3,27 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
 namespace tarvel::cli {
 namespace {
 constexpr int kBarWidth = 40;
+
+// Whether a line can go out without waiting: a reader that stopped reading (a full pipe,
+// a terminal on hold) must not hold the update up between two frames, so its line is
+// dropped instead. A closed output takes writes that fail, which is no reason to stop.
+bool canTakeALine(std::FILE* stream) {
+#ifdef _WIN32
+    (void)stream;
+    return true;
+#else
+    pollfd entry{fileno(stream), POLLOUT, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLOUT);
+#endif
 }
+}  // namespace
 
 bool isTerminal(std::FILE* stream) {
 #ifdef _WIN32
@@ -20,13 +34,14 @@ bool isTerminal(std::FILE* stream) {
 }
 
 void ProgressPrinter::onStatus(const std::string& text) {
+    if (!canTakeALine(out_)) return;
     finishBar();
     std::fprintf(out_, "%s%s\n", prefix_.c_str(), text.c_str());
     std::fflush(out_);
 }
 
 void ProgressPrinter::onProgress(int position, int maximum) {
-    if (maximum <= 0) return;
+    if (maximum <= 0 || !canTakeALine(out_)) return;
     const int percent = position * 100 / maximum;
     if (percent == lastPercent_) return;
     lastPercent_ = percent;

@@ -29,7 +29,7 @@ std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
 
 RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
                      const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
-                     EngineObserver& observer, RunListener& listener) {
+                     EngineObserver& observer, RunListener& listener, UpdateStop* stop) {
     Discovery discovery(session, opener, clock, observer);
     const bool found = discovery.run() == DiscoveryFound;
     listener.discoveryEnded(session, found);
@@ -48,7 +48,8 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
                 std::nullopt,
                 {}};
 
-    const UpdateResult result = runUpdate(session, downloads, opener, clock, observer);
+    const UpdateResult result = stop ? runUpdate(session, downloads, opener, clock, observer, *stop)
+                                     : runUpdate(session, downloads, opener, clock, observer);
     listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
     if (info.outcome == ResultOutcome::Success) {

@@ -57,7 +57,7 @@ std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
 // check, the update with the checked downloads and the power-on frames after a success.
 RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
                      const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
-                     EngineObserver& observer, RunListener& listener);
+                     EngineObserver& observer, RunListener& listener, UpdateStop* stop = nullptr);
 
 // The JSON of one display's run: exit status, message, result, display, image.
 nlohmann::json runJson(const RunEnd& end, const UpdateSession& session, const PortChoice& choice);

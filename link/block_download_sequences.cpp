@@ -58,6 +58,7 @@ UpdateResult runSubMicroSequence(WorkerContext& c) {
     c.status("Download ISP ...");
     if (!sendBlockDownloads(c)) return c.failureEnding();
 
+    if (!c.beginFlashChange()) return c.failureEnding();
     c.status("Write flash ...");
     if (!c.sendExpectingAck(c.downloads.writeFlash)) return c.failureEnding();
 
@@ -78,6 +79,7 @@ UpdateResult runEdidSequence(WorkerContext& c) {
     if (!c.openPort(UpdateLink | UseConfiguredRate)) return c.result;
     if (!c.requestUpdateMode(kEdidAfterUpdateModePause)) return c.result;
 
+    if (!c.beginFlashChange()) return c.failureEnding();
     c.status("Download EDID ...");
     if (!sendBlockDownloads(c)) return c.failureEnding();
     return c.successEnding();

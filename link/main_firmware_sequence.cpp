@@ -103,6 +103,7 @@ bool finishIspAndErase(WorkerContext& c) {
     c.pause(kAfterIspPause);
     c.progress.step();
     c.purge();
+    if (!c.beginFlashChange()) return false;
     if (c.kind() == MainFirmwareB) {
         c.write(loader::eraseInfo());
         if (!isEraseInfoAnswer(c.read(5))) return false;

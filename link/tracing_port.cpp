@@ -82,9 +82,28 @@ class TracingPort final : public SerialPort {
 };
 }  // namespace
 
+namespace {
+constexpr const char* kTraceHeader =
+    "# milliseconds since the first event, port, event, bytes (hexadecimal)\n";
+
+void writeLine(std::ostream& out, const TraceEvent& e, Clock::TimePoint start) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(e.at - start).count();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%10.3f", static_cast<double>(us) / 1000.0);
+    out << stamp << ' ' << (e.portName.empty() ? "-" : e.portName) << ' ' << traceKindName(e.kind);
+    if (!e.bytes.empty()) out << ' ' << hexText(e.bytes, " ");
+    if (!e.detail.empty()) out << " (" << e.detail << ')';
+    out << '\n';
+}
+}  // namespace
+
 void TraceLog::add(TraceEvent event) {
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(event));
+    if (!stream_) return;
+    if (events_.size() == 1) *stream_ << kTraceHeader;
+    writeLine(*stream_, events_.back(), events_.front().at);
+    stream_->flush();
 }
 
 std::vector<TraceEvent> TraceLog::events() const {
@@ -95,18 +114,17 @@ std::vector<TraceEvent> TraceLog::events() const {
 void TraceLog::writeText(std::ostream& out) const {
     std::lock_guard lock(mutex_);
     if (events_.empty()) return;
-    const auto start = events_.front().at;
-    out << "# milliseconds since the first event, port, event, bytes (hexadecimal)\n";
-    for (const TraceEvent& e : events_) {
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(e.at - start).count();
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%10.3f", static_cast<double>(us) / 1000.0);
-        out << stamp << ' ' << (e.portName.empty() ? "-" : e.portName) << ' '
-            << traceKindName(e.kind);
-        if (!e.bytes.empty()) out << ' ' << hexText(e.bytes, " ");
-        if (!e.detail.empty()) out << " (" << e.detail << ')';
-        out << '\n';
-    }
+    out << kTraceHeader;
+    for (const TraceEvent& e : events_) writeLine(out, e, events_.front().at);
+}
+
+void TraceLog::streamTo(std::ostream& out) {
+    std::lock_guard lock(mutex_);
+    stream_ = &out;
+    if (events_.empty()) return;
+    out << kTraceHeader;
+    for (const TraceEvent& e : events_) writeLine(out, e, events_.front().at);
+    out.flush();
 }
 
 OpenResult TracingPortOpener::open(const std::string& portName, Clock& clock) {

@@ -32,10 +32,14 @@ class TraceLog {
     std::vector<TraceEvent> events() const;
     // One line per event: milliseconds since the first event, port, kind, hex bytes.
     void writeText(std::ostream& out) const;
+    // From now on each event is also written to out as it happens, as a line of
+    // writeText, and flushed: a reader can follow it, and a crash loses nothing.
+    void streamTo(std::ostream& out);
 
   private:
     mutable std::mutex mutex_;
     std::vector<TraceEvent> events_;
+    std::ostream* stream_ = nullptr;
 };
 
 // A PortOpener decorator: every port it opens records each frame written and read,

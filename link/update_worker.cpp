@@ -29,14 +29,21 @@ UpdateResult runUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
     // must not leave a display with its flash erased.
     const DownloadsOutcome built = buildDownloads(session);
     if (!built.ok()) return built.failure;
-    WorkerContext context(session, built.downloads, opener, clock, observer);
+    UpdateStop never;
+    WorkerContext context(session, built.downloads, opener, clock, observer, never);
     return runSequence(context);
 }
 
 UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
                        Clock& clock, EngineObserver& observer) {
+    UpdateStop never;
+    return runUpdate(session, downloads, opener, clock, observer, never);
+}
+
+UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
+                       Clock& clock, EngineObserver& observer, UpdateStop& stop) {
     start(clock, observer);
-    WorkerContext context(session, downloads, opener, clock, observer);
+    WorkerContext context(session, downloads, opener, clock, observer, stop);
     return runSequence(context);
 }
 

@@ -7,6 +7,7 @@
 #include "link/serial_port.h"
 #include "link/update_downloads.h"
 #include "link/update_session.h"
+#include "link/update_stop.h"
 
 namespace tarvel {
 
@@ -22,6 +23,11 @@ UpdateResult runUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
 // The same with downloads the caller built (and checked) from the session's image.
 UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
                        Clock& clock, EngineObserver& observer);
+// The same, stoppable: a stop requested before the first frame that changes the flash ends
+// the update before that frame. (Frames stop when the opener and clock are the
+// StoppablePortOpener and StoppableClock of the same stop.)
+UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
+                       Clock& clock, EngineObserver& observer, UpdateStop& stop);
 
 // Upper bound on restarts from the sync frame after an ISP record was refused.
 inline constexpr int kMaxIspRestarts = 3;

@@ -12,6 +12,7 @@
 #include "link/serial_port.h"
 #include "link/update_downloads.h"
 #include "link/update_session.h"
+#include "link/update_stop.h"
 
 namespace tarvel {
 
@@ -24,13 +25,14 @@ class WorkerContext {
     static constexpr int kBlockDownloadAttempts = 10;
 
     WorkerContext(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
-                  Clock& clock, EngineObserver& observer)
+                  Clock& clock, EngineObserver& observer, UpdateStop& stop)
         : session(session),
           downloads(downloads),
           clock(clock),
           observer(observer),
           progress(observer),
-          opener_(opener) {}
+          opener_(opener),
+          stop_(stop) {}
 
     UpdateSession& session;
     const UpdateDownloads& downloads;
@@ -51,6 +53,9 @@ class WorkerContext {
     bool requestUpdateMode(Millis pauseAfterRequest = Millis{0});
 
     void pause(Millis duration) { clock.sleep(duration); }
+    // Just before the first frame that changes the display's flash: false when a stop
+    // was requested first, and the sequence must end without sending it.
+    bool beginFlashChange() { return stop_.beginFlashChange(); }
     void status(const char* text) { observer.onStatus(text); }
     void purge() { port_->purge(); }
     void write(std::span<const std::uint8_t> bytes) { port_->write(bytes); }
@@ -71,6 +76,7 @@ class WorkerContext {
 
   private:
     PortOpener& opener_;
+    UpdateStop& stop_;
     std::unique_ptr<SerialPort> port_;
     std::array<std::uint8_t, kAnswerCapacity> answer_{};
 };

@@ -1,0 +1,120 @@
+#include "cli/signal_stop.h"
+
+#include <csignal>
+#include <cstring>
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#endif
+
+namespace tarvel::cli {
+namespace {
+constexpr int kUpdateRange = 100;
+
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const char* signalName(int signal) {
+#ifndef _WIN32
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+    }
+#endif
+    return "a signal";
+}
+
+#ifndef _WIN32
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+#endif
+}  // namespace
+
+SignalStop::SignalStop(EngineObserver& shown, std::FILE* out) : shown_(shown), out_(out) {
+#ifndef _WIN32
+    const sigset_t set = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    thread_ = std::thread([this] { takeSignals(); });
+#endif
+}
+
+SignalStop::~SignalStop() {
+    ending_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void SignalStop::takeSignals() {
+#ifndef _WIN32
+    const sigset_t set = stopSignals();
+    // Wakes now and then to see whether the run has ended.
+    const timespec wake{0, 100'000'000};
+    while (!ending_) {
+        const int signal = sigtimedwait(&set, nullptr, &wake);
+        if (signal > 0) onSignal(signal);
+    }
+#endif
+}
+
+void SignalStop::onSignal(int signal) {
+    const auto now = std::chrono::steady_clock::now();
+    if (stop_.stopRequested()) return;
+    lastSignal_ = signal;
+    if (stop_.requestBeforeFlash()) return;
+    if (warned_ && now - lastWarning_ <= kInsistWindow) {
+        stop_.requestNow();
+        std::fprintf(out_, "Stopping at the next frame.\n");
+        std::fflush(out_);
+        return;
+    }
+    warned_ = true;
+    lastWarning_ = now;
+    std::fprintf(out_,
+                 "The display's flash is being written: stopping now leaves the display "
+                 "without firmware. The update finishes in about %ld seconds; send %s again "
+                 "within %lld seconds to stop anyway.\n",
+                 secondsLeft(), signalName(signal), static_cast<long long>(kInsistWindow.count()));
+    std::fflush(out_);
+}
+
+void SignalStop::onProgress(int position, int maximum) {
+    if (maximum == kUpdateRange) {
+        long long unset = -1;
+        updateStartedMs_.compare_exchange_strong(unset, nowMs());
+        updatePercent_ = position;
+    }
+    shown_.onProgress(position, maximum);
+}
+
+long SignalStop::secondsLeft() const {
+    const long long started = updateStartedMs_.load();
+    const int percent = updatePercent_.load();
+    if (started < 0 || percent <= 0) return 0;
+    const long long elapsed = nowMs() - started;
+    return static_cast<long>((elapsed * (kUpdateRange - percent) / percent + 999) / 1000);
+}
+
+std::string SignalStop::stoppedMessage() const {
+    const std::string by = std::string("Stopped by ") + signalName(stoppedBy());
+    if (!stop_.flashChanging())
+        return by + " before the display's flash was touched: nothing was changed.";
+    return by +
+           " while the flash was being written: the display has no firmware now and "
+           "waits in its loader. Run the same update again to recover it.";
+}
+
+}  // namespace tarvel::cli

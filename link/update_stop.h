@@ -1,0 +1,72 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "link/clock.h"
+#include "link/serial_port.h"
+
+namespace tarvel {
+
+// A request, from another thread, to stop an update between two frames. Until the
+// display's flash is first changed (the erase, or the first write) a request stops the
+// update with the display unchanged; from then on an ordinary request is refused, since
+// stopping would leave the display without firmware, and only an insistent one stops it.
+class UpdateStop {
+  public:
+    // Any thread. True when the update will stop with the flash untouched; false when the
+    // flash is already being changed (nothing is requested then).
+    bool requestBeforeFlash();
+    // Any thread. Stops at the next frame, whatever the flash holds by then.
+    void requestNow();
+
+    // The engine's thread, just before the first frame that changes the flash: false when
+    // a stop came first and that frame must not be sent.
+    bool beginFlashChange();
+
+    bool stopRequested() const;
+    bool flashChanging() const;
+    // Waits for the given real time, or less when a stop is requested meanwhile.
+    void waitUnlessStopped(std::chrono::microseconds duration) const;
+
+  private:
+    enum State : int { Running, StopRequested, Flashing, StopWhileFlashing };
+    void set(State state);
+
+    std::atomic<int> state_{Running};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+};
+
+// Ports whose frames stop when a stop is requested: from then on a write sends nothing,
+// a read returns at once with no answer and an open fails, so that whatever runs (the
+// discovery, a sequence) reaches its ending at once and closes the port.
+class StoppablePortOpener final : public PortOpener {
+  public:
+    StoppablePortOpener(PortOpener& inner, const UpdateStop& stop) : inner_(inner), stop_(stop) {}
+    OpenResult open(const std::string& portName, Clock& clock) override;
+
+  private:
+    PortOpener& inner_;
+    const UpdateStop& stop_;
+};
+
+// A clock whose pauses end early when a stop is requested.
+class StoppableClock final : public Clock {
+  public:
+    StoppableClock(Clock& inner, const UpdateStop& stop) : inner_(inner), stop_(stop) {}
+    TimePoint now() const override { return inner_.now(); }
+    void sleep(Millis duration) override;
+    std::chrono::microseconds scaled(Millis duration) const override {
+        return inner_.scaled(duration);
+    }
+
+  private:
+    Clock& inner_;
+    const UpdateStop& stop_;
+};
+
+}  // namespace tarvel

@@ -1,0 +1,243 @@
+// tarvel-flash update under real signals and broken outputs, against the real simulator:
+// what it says, how it ends, what the display's flash holds and how the port is left.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/port_fixtures.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/tool_process.h"
+
+namespace tarvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kScale = "0.1";
+const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
+
+// tarvel-flash update running in the background, its stderr (and stdout, unless given)
+// in files, with the signal dispositions and mask of a program started from a shell.
+class RunningTool {
+  public:
+    RunningTool(const TempDir& dir, std::vector<std::string> arguments, int stdoutFd = -1)
+        : errFile_(dir.path() / "err"), outFile_(dir.path() / "out") {
+        arguments.insert(arguments.begin(), toolExecutable());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (stdoutFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, outFile_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults, none;
+        sigemptyset(&defaults);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        std::vector<char*> argv;
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~RunningTool() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Waits until the tool's output holds the text; false when time ran out.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit = 20s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if ((readWhole(outFile_) + err()).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    void signal(int s) const { ::kill(pid_, s); }
+    // The exit status, or -1 when it did not end in time (or ended by a signal).
+    int wait(std::chrono::milliseconds limit = 30s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+    std::string err() const { return readWhole(errFile_); }
+
+  private:
+    std::filesystem::path errFile_;
+    std::filesystem::path outFile_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+class ToolUnderSignals : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{
+            "--scenario",
+            SimProcess::writeScenario(
+                dir, {{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 4000}})
+                .string(),
+            "--time-scale", kScale});
+        ASSERT_TRUE(sim->started()) << sim->startError();
+        found = cookedSettings(deviceSettings(sim->portPath()));
+        setDeviceSettings(sim->portPath(), found);
+    }
+    std::vector<std::string> update(const std::string& traceName = "trace.txt") const {
+        return {"update",       kMainSample, "--port",  sim->portPath(),
+                "--time-scale", kScale,      "--trace", trace(traceName).string()};
+    }
+    std::filesystem::path trace(const std::string& name = "trace.txt") const {
+        return dir.path() / name;
+    }
+    nlohmann::json displaySummary() {
+        sim->stop();
+        return sim->summary();
+    }
+    void expectPortAsFound() const {
+        EXPECT_TRUE(sameSettings(deviceSettings(sim->portPath()), found));
+    }
+
+    TempDir dir;
+    TempDir toolDir;
+    std::unique_ptr<SimProcess> sim;
+    termios found{};
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    int exitStatus;
+};
+
+class SignalBeforeTheErase : public ToolUnderSignals,
+                             public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalBeforeTheErase, StopsAtOnceAndChangesNothing) {
+    RunningTool tool(toolDir, update());
+    ASSERT_TRUE(tool.waitForOutput("Download ISP code...")) << tool.err();
+    tool.signal(GetParam().signal);
+    EXPECT_EQ(tool.wait(5s), GetParam().exitStatus) << tool.err();
+    EXPECT_NE(tool.err().find("before the display's flash was touched: nothing was changed."),
+              std::string::npos)
+        << tool.err();
+    expectPortAsFound();
+    EXPECT_EQ(readWhole(trace()).substr(readWhole(trace()).rfind(' ') + 1), "close\n");
+    const auto summary = displaySummary();
+    EXPECT_EQ(summary["counts"]["erases"], 0);
+    EXPECT_EQ(summary["counts"]["firmwareBlocks"], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheErase,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, 130},
+                                           SignalCase{"Terminate", SIGTERM, 143},
+                                           SignalCase{"HangUp", SIGHUP, 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolUnderSignals, OneSignalDuringTheEraseOnlyWarnsAndTheTraceFollows) {
+    RunningTool tool(toolDir, update());
+    ASSERT_TRUE(tool.waitForOutput("Erase flash...")) << tool.err();
+    // Written as the frames pass: the erase frame is in the file while the erase runs.
+    EXPECT_NE(readWhole(trace()).find("write 05 19 FF FF E4\n"), std::string::npos);
+    tool.signal(SIGINT);
+    ASSERT_TRUE(tool.waitForOutput("send SIGINT again within 10 seconds")) << tool.err();
+    EXPECT_NE(tool.err().find("stopping now leaves the display without firmware. The update "
+                              "finishes in about "),
+              std::string::npos)
+        << tool.err();
+    EXPECT_EQ(tool.wait(), 0) << tool.err();
+    expectPortAsFound();
+    const auto summary = displaySummary();
+    EXPECT_EQ(summary["counts"]["erases"], 1);
+    EXPECT_GT(summary["flash"]["size"].get<unsigned>(), 0u);
+}
+
+TEST_F(ToolUnderSignals, SecondSignalStopsTheWriteAndTheSameUpdateRecovers) {
+    {
+        RunningTool tool(toolDir, update());
+        ASSERT_TRUE(tool.waitForOutput("Download firmware code...")) << tool.err();
+        tool.signal(SIGTERM);
+        ASSERT_TRUE(tool.waitForOutput("again within 10 seconds")) << tool.err();
+        tool.signal(SIGTERM);
+        EXPECT_EQ(tool.wait(5s), 143) << tool.err();
+        EXPECT_NE(tool.err().find("the display has no firmware now and waits in its loader. Run "
+                                  "the same update again to recover it."),
+                  std::string::npos)
+            << tool.err();
+    }
+    expectPortAsFound();
+    const std::string stopped = readWhole(trace());
+    EXPECT_EQ(stopped.substr(stopped.rfind(' ') + 1), "close\n");
+    EXPECT_EQ(stopped.find("write 04 20 01 DB"), std::string::npos);  // no restart frame
+
+    ToolRun again = runTool(update());
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+    expectPortAsFound();
+    EXPECT_GT(displaySummary()["flash"]["size"].get<unsigned>(), 0u);
+}
+
+// A reader that went away, and one that stopped reading with its pipe full.
+TEST_F(ToolUnderSignals, BrokenOrFullOutputEndsNoUpdate) {
+    int closed[2];
+    ASSERT_EQ(::pipe(closed), 0);
+    ::close(closed[0]);
+    RunningTool headGone(toolDir, update(), closed[1]);
+    ::close(closed[1]);
+    EXPECT_EQ(headGone.wait(), 0) << headGone.err();
+
+    int full[2];
+    ASSERT_EQ(::pipe(full), 0);
+    ::fcntl(full[1], F_SETFL, O_NONBLOCK);
+    const std::vector<char> filler(4096, 'x');
+    while (::write(full[1], filler.data(), filler.size()) > 0) {
+    }
+    ::fcntl(full[1], F_SETFL, 0);
+    TempDir secondDir;
+    RunningTool stalled(secondDir, update("stalled.txt"), full[1]);
+    ::close(full[1]);
+    // The update runs to its restart frame although nobody reads the progress.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (readWhole(trace("stalled.txt")).find("write 04 20 01 DB") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(readWhole(trace("stalled.txt")).find("write 04 20 01 DB"), std::string::npos);
+    // Once the reader drains the pipe, the last lines go out and the tool ends.
+    std::thread drain([fd = full[0]] {
+        std::vector<char> sink(65536);
+        while (::read(fd, sink.data(), sink.size()) > 0) {
+        }
+    });
+    EXPECT_EQ(stalled.wait(), 0) << stalled.err();
+    drain.join();
+    ::close(full[0]);
+    EXPECT_EQ(displaySummary()["counts"]["erases"], 2);
+}
+
+}  // namespace
+}  // namespace tarvel::test

@@ -110,6 +110,10 @@ long SignalStop::secondsLeft() const {
 
 std::string SignalStop::stoppedMessage() const {
     const std::string by = std::string("Stopped by ") + signalName(stoppedBy());
+    if (stop_.flashWritten())
+        return by +
+               " after the update was written: the display holds the new firmware, but "
+               "was not switched on again; switch it on by hand.";
     if (!stop_.flashChanging())
         return by + " before the display's flash was touched: nothing was changed.";
     return by +

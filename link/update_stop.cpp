@@ -8,7 +8,12 @@ bool UpdateStop::requestBeforeFlash() {
         set(StopRequested);
         return true;
     }
-    return expected == StopRequested;
+    expected = Written;
+    if (state_.compare_exchange_strong(expected, StopWhenWritten)) {
+        set(StopWhenWritten);
+        return true;
+    }
+    return expected == StopRequested || expected == StopWhenWritten;
 }
 
 void UpdateStop::requestNow() {
@@ -20,6 +25,11 @@ void UpdateStop::requestNow() {
     if (expected == Flashing) set(StopWhileFlashing);
 }
 
+void UpdateStop::endFlashChange() {
+    int expected = Flashing;
+    state_.compare_exchange_strong(expected, Written);
+}
+
 bool UpdateStop::beginFlashChange() {
     int expected = Running;
     return state_.compare_exchange_strong(expected, Flashing) || expected == Flashing;
@@ -27,7 +37,12 @@ bool UpdateStop::beginFlashChange() {
 
 bool UpdateStop::stopRequested() const {
     const int state = state_.load();
-    return state == StopRequested || state == StopWhileFlashing;
+    return state == StopRequested || state == StopWhileFlashing || state == StopWhenWritten;
+}
+
+bool UpdateStop::flashWritten() const {
+    const int state = state_.load();
+    return state == Written || state == StopWhenWritten;
 }
 
 bool UpdateStop::flashChanging() const {

@@ -26,14 +26,25 @@ class UpdateStop {
     // The engine's thread, just before the first frame that changes the flash: false when
     // a stop came first and that frame must not be sent.
     bool beginFlashChange();
+    // The engine's thread, once the display holds the whole new content: from now on a
+    // request stops at once again, as nothing is at stake.
+    void endFlashChange();
 
     bool stopRequested() const;
     bool flashChanging() const;
+    bool flashWritten() const;
     // Waits for the given real time, or less when a stop is requested meanwhile.
     void waitUnlessStopped(std::chrono::microseconds duration) const;
 
   private:
-    enum State : int { Running, StopRequested, Flashing, StopWhileFlashing };
+    enum State : int {
+        Running,
+        StopRequested,
+        Flashing,
+        StopWhileFlashing,
+        Written,
+        StopWhenWritten
+    };
     void set(State state);
 
     std::atomic<int> state_{Running};

@@ -66,6 +66,7 @@ UpdateResult WorkerContext::failureEnding() {
 }
 
 UpdateResult WorkerContext::successEnding() {
+    stop_.endFlashChange();
     closePort();
     result = ResultSuccess;
     return result;

@@ -99,12 +99,14 @@ class RunningTool {
 class ToolUnderSignals : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{
-            "--scenario",
-            SimProcess::writeScenario(
-                dir, {{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 4000}})
-                .string(),
-            "--time-scale", kScale});
+        sim = std::make_unique<SimProcess>(
+            std::vector<std::string>{"--scenario",
+                                     SimProcess::writeScenario(dir, {{"start", "on"},
+                                                                     {"modelName", "TVL-5500 LX"},
+                                                                     {"eraseMs", 4000},
+                                                                     {"blockWriteMs", 100}})
+                                         .string(),
+                                     "--time-scale", kScale});
         ASSERT_TRUE(sim->started()) << sim->startError();
         found = cookedSettings(deviceSettings(sim->portPath()));
         setDeviceSettings(sim->portPath(), found);

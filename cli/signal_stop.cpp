@@ -3,7 +3,12 @@
 #include <csignal>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -20,20 +25,31 @@ long long nowMs() {
 }
 
 const char* signalName(int signal) {
-#ifndef _WIN32
     switch (signal) {
         case SIGINT:
             return "SIGINT";
         case SIGTERM:
             return "SIGTERM";
+#ifdef SIGHUP
         case SIGHUP:
             return "SIGHUP";
-    }
 #endif
+    }
     return "a signal";
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The console's Ctrl+C, Ctrl+Break and close events come on a thread of their own; the
+// handler reaches the one SignalStop of the run through this.
+std::atomic<SignalStop*> consoleStop{nullptr};
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    SignalStop* stop = consoleStop.load();
+    if (!stop) return FALSE;
+    stop->consoleEvent(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+    return TRUE;
+}
+#else
 sigset_t stopSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -46,7 +62,10 @@ sigset_t stopSignals() {
 }  // namespace
 
 SignalStop::SignalStop(EngineObserver& shown, std::FILE* out) : shown_(shown), out_(out) {
-#ifndef _WIN32
+#ifdef _WIN32
+    consoleStop = this;
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#else
     const sigset_t set = stopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     thread_ = std::thread([this] { takeSignals(); });
@@ -54,6 +73,10 @@ SignalStop::SignalStop(EngineObserver& shown, std::FILE* out) : shown_(shown), o
 }
 
 SignalStop::~SignalStop() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    consoleStop = nullptr;
+#endif
     ending_ = true;
     if (thread_.joinable()) thread_.join();
 }
@@ -71,6 +94,7 @@ void SignalStop::takeSignals() {
 }
 
 void SignalStop::onSignal(int signal) {
+    std::lock_guard lock(signalMutex_);
     const auto now = std::chrono::steady_clock::now();
     if (stop_.stopRequested()) return;
     lastSignal_ = signal;

@@ -17,7 +17,8 @@ namespace tarvel::cli {
 // would leave the display without firmware, and says when the update will be done; a
 // second one within 10 s stops it at the next frame. The signals are taken by a thread
 // of its own (sigtimedwait), blocked in every other thread: construct this before any
-// other thread starts. Elsewhere than on POSIX systems no signal is handled.
+// other thread starts. On Windows the console's Ctrl+C (as SIGINT), Ctrl+Break and close
+// events (as SIGTERM) do the same.
 //
 // It also passes the engine's reports on to the printer, keeping the progress for the
 // estimate of the time left.
@@ -41,6 +42,9 @@ class SignalStop final : public EngineObserver {
     void onStatus(const std::string& text) override { shown_.onStatus(text); }
     void onProgress(int position, int maximum) override;
 
+    // Windows: a console event, as the signal it stands for.
+    void consoleEvent(int signal) { onSignal(signal); }
+
   private:
     void takeSignals();
     void onSignal(int signal);
@@ -58,6 +62,7 @@ class SignalStop final : public EngineObserver {
     std::atomic<int> updatePercent_{0};
     std::chrono::steady_clock::time_point lastWarning_{};
     bool warned_ = false;
+    std::mutex signalMutex_;
     std::thread thread_;
 };
 

@@ -47,7 +47,12 @@ struct PortState {
 // port's handshake lines stay untouched. A tcp:// address is always Free. Elsewhere
 // than on Linux-like systems (Windows) every port is Free here: the exclusive open
 // itself reports a port another program holds, and there are no console ports.
-PortState queryPortState(const std::string& devicePath, const HostFiles& files = {});
+//
+// Looking through every process's descriptors costs a few tens of milliseconds on a busy
+// machine; LockFilesOnly leaves that out (for a reopen moments after a full look).
+enum class HolderSearch { Everywhere, LockFilesOnly };
+PortState queryPortState(const std::string& devicePath, const HostFiles& files = {},
+                         HolderSearch search = HolderSearch::Everywhere);
 
 // "in use by minicom (pid 1234)"
 std::string describeHolder(const PortHolder& holder);

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -100,23 +101,45 @@ bool isAlive(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+// Whether a descriptor's link (what /proc/PID/fd/N reads as) is the device: only links to
+// a path in /dev are looked at further, so that the many sockets, pipes and files of a
+// busy machine cost one readlink each.
+bool descriptorIsDevice(int fdFolder, const char* name, dev_t device) {
+    char target[64];
+    const ssize_t length = ::readlinkat(fdFolder, name, target, sizeof target - 1);
+    if (length < 5 || std::strncmp(target, "/dev/", 5) != 0) return false;
+    struct stat info {};
+    return ::fstatat(fdFolder, name, &info, 0) == 0 && S_ISCHR(info.st_mode) &&
+           info.st_rdev == device;
+}
+
+bool processHolds(const fs::path& process, dev_t device) {
+    DIR* folder = ::opendir((process / "fd").c_str());
+    if (!folder) return false;
+    bool holds = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.') continue;
+        if ((holds = descriptorIsDevice(::dirfd(folder), entry->d_name, device))) break;
+    }
+    ::closedir(folder);
+    return holds;
+}
+
 // As fuser finds it: another process with an open descriptor on the same device.
 // Processes whose descriptors this user may not see are passed over.
 std::optional<PortHolder> descriptorHolder(dev_t device, const HostFiles& files) {
     const long self = ::getpid();
-    std::error_code error;
-    for (fs::directory_iterator process(files.procDir, error), end; !error && process != end;
-         process.increment(error)) {
-        const auto pid = numberIn(process->path().filename().string());
-        if (!pid || *pid == self) continue;
-        std::error_code fdError;
-        for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end;
-             fd.increment(fdError)) {
-            if (deviceNumberOf(fd->path()) == device)
-                return PortHolder{*pid, programName(files, *pid)};
-        }
+    DIR* table = ::opendir(files.procDir.c_str());
+    if (!table) return std::nullopt;
+    std::optional<PortHolder> holder;
+    while (const dirent* entry = ::readdir(table)) {
+        const auto pid = numberIn(entry->d_name);
+        if (!pid || *pid == self || !processHolds(files.procDir / entry->d_name, device)) continue;
+        holder = PortHolder{*pid, programName(files, *pid)};
+        break;
     }
-    return std::nullopt;
+    ::closedir(table);
+    return holder;
 }
 
 // The names a lock file for the device can have: minicom and picocom name it after the
@@ -175,7 +198,8 @@ bool contains(const std::vector<dev_t>& devices, dev_t device) {
 
 }  // namespace
 
-PortState queryPortState(const std::string& devicePath, const HostFiles& files) {
+PortState queryPortState(const std::string& devicePath, const HostFiles& files,
+                         HolderSearch search) {
     if (isTcpPortName(devicePath)) return {};
     struct stat info {};
     if (::stat(devicePath.c_str(), &info) != 0) {
@@ -192,10 +216,11 @@ PortState queryPortState(const std::string& devicePath, const HostFiles& files) 
         return {PortCondition::OwnTerminal, std::nullopt,
                 "it is the terminal this program runs in"};
     if (auto locked = lockState(devicePath, files)) return *locked;
-    if (auto holder = descriptorHolder(device, files)) {
-        std::string reason = describeHolder(*holder);
-        return {PortCondition::Busy, std::move(holder), std::move(reason)};
-    }
+    if (search == HolderSearch::Everywhere)
+        if (auto holder = descriptorHolder(device, files)) {
+            std::string reason = describeHolder(*holder);
+            return {PortCondition::Busy, std::move(holder), std::move(reason)};
+        }
     if (::access(devicePath.c_str(), R_OK | W_OK) != 0)
         return {PortCondition::NoPermission, std::nullopt, std::strerror(errno)};
     return {};

@@ -4,7 +4,7 @@ namespace tarvel {
 
 // Windows opens a COM port for one program at a time and reports a held port as a
 // sharing violation; it has no serial consoles and no lock-file convention.
-PortState queryPortState(const std::string&, const HostFiles&) {
+PortState queryPortState(const std::string&, const HostFiles&, HolderSearch) {
     return {};
 }
 

@@ -23,6 +23,8 @@ OpenResult openDevice(const std::string& device, Clock& clock, const HostFiles& 
 #endif
 }
 
+constexpr std::chrono::seconds kReopenWindow{2};
+
 std::optional<OpenError> refusalFor(PortCondition condition, bool allowConsole) {
     switch (condition) {
         case PortCondition::Console:
@@ -48,12 +50,20 @@ OpenResult SystemPortOpener::open(const std::string& portName, Clock& clock) {
                           portName + ": no device is assigned to this port"};
     }
     // Before the open: opening a tty already raises its handshake lines.
-    PortState state = queryPortState(device, guard_.files);
+    const auto now = std::chrono::steady_clock::now();
+    const bool lookedJustNow = device == lastFree_ && now - lastFreeAt_ < kReopenWindow;
+    PortState state =
+        queryPortState(device, guard_.files,
+                       lookedJustNow ? HolderSearch::LockFilesOnly : HolderSearch::Everywhere);
     if (auto refusal = refusalFor(state.condition, guard_.allowConsole)) {
         OpenResult refused{nullptr, *refusal, device + ": " + state.reason};
         refused.device = device;
         refused.state = std::move(state);
         return refused;
+    }
+    if (!lookedJustNow) {
+        lastFree_ = device;
+        lastFreeAt_ = now;
     }
     OpenResult opened = openDevice(device, clock, guard_.files);
     opened.device = device;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "link/port_resolver.h"
@@ -28,6 +29,10 @@ class SystemPortOpener final : public PortOpener {
   private:
     PortResolver resolver_;
     PortGuard guard_;
+    // The device last found free by a full look, and when: an activity closes and reopens
+    // its port within moments (to change the rate), and looks through the processes once.
+    std::string lastFree_;
+    std::chrono::steady_clock::time_point lastFreeAt_{};
 };
 
 }  // namespace tarvel

@@ -9,5 +9,6 @@ void addInfoCommand(CLI::App& app, int& exitStatus);
 void addPlanCommand(CLI::App& app, int& exitStatus);
 void addDiscoverCommand(CLI::App& app, int& exitStatus);
 void addUpdateCommand(CLI::App& app, int& exitStatus);
+void addPortsCommand(CLI::App& app, int& exitStatus);
 
 }  // namespace tarvel::cli

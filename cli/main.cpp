@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     tarvel::cli::addPlanCommand(app, exitStatus);
     tarvel::cli::addDiscoverCommand(app, exitStatus);
     tarvel::cli::addUpdateCommand(app, exitStatus);
+    tarvel::cli::addPortsCommand(app, exitStatus);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/image_options.h"
+#include "cli/serial_text.h"
 #include "image/hex_text.h"
 #include "image/image_kind.h"
 #include "image/load_image.h"
@@ -16,22 +17,6 @@ namespace {
 
 // The text page 1 shows when a file cannot be used.
 constexpr const char* kLoadFailedText = "File not found or Firmware Hex file format error!";
-
-// The serial text of an EDID is single-byte text, one character per byte, as the wizard's
-// SN box shows it: bytes above 0x7F are the Latin-1 characters of their value.
-std::string latin1ToUtf8(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text += c;
-        } else {
-            text += static_cast<char>(0xC0 | byte >> 6);
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
-}
 
 nlohmann::json jsonOf(const FirmwareImage& image, const LoadOutcome& outcome) {
     nlohmann::json j;
@@ -43,7 +28,7 @@ nlohmann::json jsonOf(const FirmwareImage& image, const LoadOutcome& outcome) {
     j["releaseDate"] = outcome.ok ? image.releaseDate : "";
     j["fileName"] = image.fileName;
     j["description"] = outcome.ok ? outcome.description : kLoadFailedText;
-    j["serialSuggestion"] = latin1ToUtf8(outcome.serialSuggestion);
+    j["serialSuggestion"] = serialTextAsUtf8(outcome.serialSuggestion);
     // The exact bytes, for whoever writes them elsewhere.
     j["serialSuggestionHex"] =
         hexText(std::span(reinterpret_cast<const std::uint8_t*>(outcome.serialSuggestion.data()),
@@ -59,7 +44,7 @@ void printText(const FirmwareImage& image, const LoadOutcome& outcome) {
     std::printf("Release date: %s\n", image.releaseDate.c_str());
     std::printf("File name: %s\n", image.fileName.c_str());
     if (outcome.hasSerialSuggestion)
-        std::printf("Suggested serial: %s\n", latin1ToUtf8(outcome.serialSuggestion).c_str());
+        std::printf("Suggested serial: %s\n", serialTextAsUtf8(outcome.serialSuggestion).c_str());
     std::printf("Description:\n%s\n", outcome.description.c_str());
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/image_options.h"
+#include "cli/serial_text.h"
 #include "image/hex_text.h"
 #include "image/image_kind.h"
 #include "link/update_downloads.h"
@@ -88,7 +89,7 @@ json planReport(const PlanOptions& o, const UpdateSession& session, const Downlo
     if (built.ok() && isEdid(d.kind)) {
         r["yearIndex"] = session.edidYearIndex;
         r["week"] = session.edidWeek;
-        r["serial"] = session.edidSerialText;
+        r["serial"] = serialTextAsUtf8(session.edidSerialText);
         r["stampedEdid"] = hexText(d.stampedEdid);
     }
     if (built.ok()) r["frameBytes"] = d.dataPhase().size();
@@ -161,7 +162,8 @@ std::string planText(const json& r) {
         out += format("EDID bytes sent: %u\n", u(r["size"]));
         out += format("Year index: %u (%u), week: %u\n", u(r["yearIndex"]),
                       u(r["yearIndex"]) + 2010, u(r["week"]));
-        out += "Serial: \"" + printable(r["serial"].get<std::string>()) + "\"\n";
+        const std::string serial = r["serial"].get<std::string>();
+        out += "Serial: \"" + printable(serialBytesOfUtf8(serial).value_or(serial)) + "\"\n";
         out += edidBytesText(r["stampedEdid"].get<std::string>());
     } else if (r.contains("size")) {
         out += format("Image size: %u bytes\n", u(r["size"]));

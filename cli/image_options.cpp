@@ -1,5 +1,6 @@
 #include "cli/image_options.h"
 
+#include "cli/serial_text.h"
 #include "link/edid_programming.h"
 
 namespace tarvel::cli {
@@ -15,9 +16,21 @@ void addImageOptions(CLI::App& command, ImageOptions& options) {
         .add_option("--week", options.week,
                     "EDID manufacture week, weeks from Sunday (default: this week, local time)")
         ->check(CLI::Range(kEdidWeekMin, kEdidWeekMax));
-    command.add_option("--serial", options.serial,
-                       "EDID serial text, at most 13 characters are written (default: the "
-                       "serial of the file)");
+    command
+        .add_option("--serial", options.serial,
+                    "EDID serial text, one byte per character (Latin-1), at most 13 characters "
+                    "are written (default: the serial of the file)")
+        ->transform(
+            [](std::string text) {
+                std::optional<std::string> bytes = serialBytesOfUtf8(text);
+                if (!bytes)
+                    throw CLI::ValidationError(
+                        "a character of the serial has no single byte "
+                        "(Latin-1): \"" +
+                        text + "\"");
+                return *bytes;
+            },
+            "");
 }
 
 std::pair<std::string, std::string> splitImagePath(const std::string& path) {

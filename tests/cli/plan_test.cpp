@@ -272,6 +272,29 @@ TEST_F(PlanCommand, EdidDefaultsAreTodayAndTheDumpsOwnSerial) {
         << "the serial found in the dump goes out unchanged";
 }
 
+// A serial is one byte per character, as the wizard's SN box writes it: the dump's bytes
+// above 0x7F read as their Latin-1 characters, and --serial typed in UTF-8 goes out one
+// byte per character; a character that has no single byte is refused.
+TEST_F(PlanCommand, SerialIsOneBytePerCharacter) {
+    Bytes edid = test::makeEdid(false, "ABC", "SN\xE9\xFC", false);
+    test::ToolRun own = plan("PANEL.ddc", edidFile(edid));
+    ASSERT_EQ(own.exitStatus, 0) << own.err;
+    EXPECT_EQ(json::parse(own.out)["serial"], "SN\u00E9\u00FC\n        ");
+    const Bytes unchanged = slurpBytes(framesPath());
+    EXPECT_EQ(Bytes(unchanged.begin() + 5 + 77, unchanged.begin() + 5 + 81),
+              (Bytes{'S', 'N', 0xE9, 0xFC}));
+
+    test::ToolRun typed = plan("PANEL.ddc", edidFile(edid), {"--serial", "Z\u00E9-\u00FC"});
+    ASSERT_EQ(typed.exitStatus, 0) << typed.err;
+    const Bytes sent = slurpBytes(framesPath());
+    EXPECT_EQ(Bytes(sent.begin() + 5 + 77, sent.begin() + 5 + 82),
+              (Bytes{'Z', 0xE9, '-', 0xFC, ' '}));
+
+    test::ToolRun refused = plan("PANEL.ddc", edidFile(edid), {"--serial", "\u20AC1"});
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_NE(refused.err.find("no single byte"), std::string::npos) << refused.err;
+}
+
 // The data-phase frames an update wrote, from its trace: firmware blocks, block downloads
 // and the write-flash frame, in order.
 Bytes dataPhaseWrites(const std::string& trace) {

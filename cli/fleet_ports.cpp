@@ -5,9 +5,10 @@
 #include <fstream>
 #include <set>
 
+#include "link/discovery.h"
+
 namespace tarvel::cli {
 namespace {
-constexpr int kHighestComPort = 127;
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -63,7 +64,7 @@ FleetPortList listedPorts(const LinkOptions& link, const std::string& portsFile)
 
 FleetPortList everyPresentPort(const LinkOptions& link) {
     FleetPortList present;
-    for (int number = 1; number <= kHighestComPort; ++number) {
+    for (int number = 1; number <= kLastComPort; ++number) {
         const std::string text = "COM" + std::to_string(number);
         PortChoice choice = chooseOne(link, text);
         if (!choice.error.empty()) return {{}, choice.error};

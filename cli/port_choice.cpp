@@ -1,9 +1,8 @@
 #include "cli/port_choice.h"
 
+#include "link/discovery.h"
+
 namespace tarvel::cli {
-namespace {
-constexpr int kHighestComPort = 127;
-}
 
 PortChoice choosePort(const std::optional<std::string>& portOption) {
     PortChoice choice;
@@ -14,7 +13,7 @@ PortChoice choosePort(const std::optional<std::string>& portOption) {
         return choice;
     }
     if (auto number = PortResolver::comNumberOf(text)) {
-        if (*number < 1 || *number > kHighestComPort) {
+        if (*number < 1 || *number > kLastComPort) {
             choice.error = "port " + text + " is outside COM1..COM127";
             return choice;
         }

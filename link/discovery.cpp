@@ -10,7 +10,6 @@
 
 namespace tarvel {
 namespace {
-constexpr std::uint8_t kLastComPort = 127;
 constexpr int kSearchProgressRange = 256;  // two steps per port, ports 1 to 128
 constexpr int kFixedPortProgressRange = 6;
 constexpr std::uint8_t kDiscoveryBaudIndex = 2;  // 19200 on configured-rate links

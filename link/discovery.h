@@ -11,6 +11,9 @@
 
 namespace tarvel {
 
+// The search probes COM1 to this one.
+inline constexpr std::uint8_t kLastComPort = 127;
+
 // What a discovery tick reports: the box stays open, or ends with found / not found.
 enum DiscoveryResult : int {
     DiscoveryPending = 0,

@@ -150,6 +150,8 @@ TEST_P(SignalBeforeTheErase, StopsAtOnceAndChangesNothing) {
               std::string::npos)
         << tool.err();
     expectPortAsFound();
+    EXPECT_FALSE(std::filesystem::exists(
+        "/var/lock/LCK.." + std::filesystem::path(sim->portPath()).filename().string()));
     EXPECT_EQ(readWhole(trace()).substr(readWhole(trace()).rfind(' ') + 1), "close\n");
     const auto summary = displaySummary();
     EXPECT_EQ(summary["counts"]["erases"], 0);

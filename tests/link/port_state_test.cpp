@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "link/discovery.h"
 #include "link/port_state.h"
 #include "link/serial_posix.h"
 #include "link/system_port_opener.h"
@@ -143,6 +144,23 @@ TEST_F(PortStateOnPty, PortOpenInAnotherProcessIsBusyAndGetsNoByte) {
     }
     EXPECT_EQ(queryPortState(pty.slavePath(), files).condition, PortCondition::Free);
     EXPECT_TRUE(openCom1().port);
+}
+
+// The wizard's discovery on a fixed port another program holds: not found, nothing sent,
+// and the cause kept for whoever reports it.
+TEST_F(PortStateOnPty, DiscoveryCountsAHeldPortAsBusy) {
+    test::PortHolderProcess holder(pty.slavePath());
+    SystemPortOpener opener(PortResolver({{1, pty.slavePath()}}), PortGuard{files, false});
+    UpdateSession session;
+    session.settings.portIndex = 1;
+    EngineObserver quiet;
+    Discovery discovery(session, opener, clock, quiet);
+    EXPECT_EQ(discovery.run(), DiscoveryNotFound);
+    ASSERT_EQ(discovery.openFailures().size(), 1u);
+    EXPECT_EQ(discovery.openFailures().front().error, OpenError::Busy);
+    ASSERT_TRUE(discovery.openFailures().front().state);
+    EXPECT_EQ(discovery.openFailures().front().state->holder->pid, holder.pid());
+    expectUntouched();
 }
 
 TEST_F(PortStateOnPty, LockFilesOfLiveProgramsKeepThePortBusy) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/exit_status.h"
+#include "cli/signal_stop.h"
 #include "link/isp_images.h"
 
 namespace tarvel::cli {
@@ -79,7 +80,7 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
       downloads_(downloads),
       linkOptions_(std::move(link)) {
     applyLinkOptions(linkOptions_, port_.choice, session_);
-    link_ = std::make_unique<RunLink>(linkOptions_, port_.choice);
+    link_ = std::make_unique<RunLink>(linkOptions_, port_.choice, &stop_);
     counting_ = std::make_unique<CountingOpener>(link_->opener(), bytesWritten_);
     if (pipedOut) piped_ = std::make_unique<ProgressPrinter>(pipedOut, false, port_.label + ": ");
     expectedBytes_ = downloads.dataPhase().size() + ispImageBytes(checked.image.kind);
@@ -97,7 +98,10 @@ void FleetDisplay::run() {
     }
     startedAt_ = LogClock::now();
     onStatus("Looking for Display...");
-    end_ = updateDisplay(options_, session_, downloads_, *counting_, link_->clock(), *this, *this);
+    end_ = updateDisplay(options_, session_, downloads_, *counting_, link_->clock(), *this, *this,
+                         &stop_);
+    if (stop_.stopRequested() && stoppedBy_ != 0)
+        end_ = {128 + stoppedBy_, stoppedMessage(stop_, stoppedBy_), end_.result, {}};
     traceWritten_ = link_->writeTrace();
     endedAt_ = LogClock::now();
     std::lock_guard lock(mutex_);

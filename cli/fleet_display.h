@@ -10,6 +10,7 @@
 #include "cli/progress_printer.h"
 #include "cli/update_log.h"
 #include "cli/update_run.h"
+#include "link/update_stop.h"
 
 namespace tarvel::cli {
 
@@ -45,6 +46,11 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     LogClock::time_point startedAt() const { return startedAt_; }
     LogClock::time_point endedAt() const { return endedAt_; }
     bool traceWritten() const { return traceWritten_; }
+    // Stopping this display's update between two frames, from another thread.
+    UpdateStop& stop() { return stop_; }
+    const UpdateStop& stop() const { return stop_; }
+    // The signal that stopped it, before its run ended; 0 when none did.
+    void stoppedBy(int signal) { stoppedBy_ = signal; }
 
     void onStatus(const std::string& text) override;
     void onProgress(int position, int maximum) override;
@@ -55,6 +61,8 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     class CountingOpener;
 
     const UpdateOptions& options_;
+    UpdateStop stop_;
+    std::atomic<int> stoppedBy_{0};
     FleetPort port_;
     UpdateSession session_;
     const UpdateDownloads& downloads_;

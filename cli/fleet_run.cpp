@@ -14,6 +14,7 @@
 #include "cli/fleet_display.h"
 #include "cli/fleet_table.h"
 #include "cli/identity_report.h"
+#include "cli/signal_stop.h"
 #include "link/sha256.h"
 
 namespace tarvel::cli {
@@ -50,6 +51,67 @@ class EndCount {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t ended_ = 0;
+};
+
+// SIGINT, SIGTERM and SIGHUP during a fleet update. Each display is judged by its own
+// state: those whose flash is untouched stop at once; those being written go on after
+// the first signal (stopping would leave them without firmware), and a second signal
+// within 10 s stops them too. Before the updates begin a signal ends the run.
+class FleetSignalStop {
+  public:
+    static constexpr std::chrono::seconds kInsistWindow{10};
+
+    explicit FleetSignalStop(std::FILE* out)
+        : out_(out), taker_([this](int signal) { onSignal(signal); }) {}
+
+    void watch(std::vector<std::unique_ptr<FleetDisplay>>& displays) {
+        std::lock_guard lock(mutex_);
+        displays_ = &displays;
+    }
+    // The signal that came before the updates began; 0 when none did.
+    int signalBeforeStart() const { return early_; }
+
+  private:
+    void onSignal(int signal) {
+        std::lock_guard lock(mutex_);
+        if (!displays_) {
+            early_ = signal;
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const bool insisting = warned_ && now - lastWarning_ <= kInsistWindow;
+        std::size_t writing = 0;
+        for (auto& d : *displays_) {
+            d->stoppedBy(signal);
+            if (insisting)
+                d->stop().requestNow();
+            else if (!d->stop().requestBeforeFlash())
+                ++writing;
+        }
+        if (insisting) {
+            std::fprintf(out_, "Stopping every display at the next frame.\n");
+        } else if (writing == 0) {
+            std::fprintf(out_, "Stopping: no display's flash is being written.\n");
+        } else {
+            warned_ = true;
+            lastWarning_ = now;
+            std::fprintf(out_,
+                         "Displays being written: %zu. Stopping them now leaves them without "
+                         "firmware, so they go on and the others stop. Send %s again within %lld "
+                         "seconds to stop them anyway.\n",
+                         writing, signalName(signal),
+                         static_cast<long long>(kInsistWindow.count()));
+        }
+        std::fflush(out_);
+    }
+
+    std::FILE* out_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<FleetDisplay>>* displays_ = nullptr;
+    std::atomic<int> early_{0};
+    bool warned_ = false;
+    std::chrono::steady_clock::time_point lastWarning_{};
+    SignalTaker taker_;  // last: signals come only once the rest is ready
 };
 
 struct FoundDisplay {
@@ -180,6 +242,7 @@ int runFleet(const UpdateOptions& options) {
             return ExitUsage;
         }
     }
+    FleetSignalStop signals(stderr);  // before any other thread
     UpdateSession checked;
     UpdateDownloads downloads;
     if (std::string problem = prepareImage(options, checked, downloads, human); !problem.empty()) {
@@ -211,6 +274,11 @@ int runFleet(const UpdateOptions& options) {
         displays.push_back(std::make_unique<FleetDisplay>(options, port, checked, downloads,
                                                           linkFor(options.link, port),
                                                           terminal ? nullptr : human));
+    if (int signal = signals.signalBeforeStart(); signal != 0) {
+        std::fprintf(stderr, "Stopped by %s before any display was touched.\n", signalName(signal));
+        return 128 + signal;
+    }
+    signals.watch(displays);
     EndReporter reporter(options, terminal ? nullptr : human);
     EndCount ends;
     std::thread runner([&] {
@@ -228,7 +296,9 @@ int runFleet(const UpdateOptions& options) {
 
     const bool allSucceeded = std::all_of(displays.begin(), displays.end(),
                                           [](const auto& d) { return d->end().status == 0; });
-    const int status = allSucceeded ? ExitSuccess : ExitSomeFailed;
+    int status = allSucceeded ? ExitSuccess : ExitSomeFailed;
+    for (const auto& d : displays)
+        if (d->end().status > 128) status = d->end().status;  // stopped by a signal
     printSummary(human, viewsOf(displays));
     if (options.json) std::cout << summaryJson(displays, status).dump() << std::endl;
     return status;

@@ -24,6 +24,8 @@ long long nowMs() {
         .count();
 }
 
+}  // namespace
+
 const char* signalName(int signal) {
     switch (signal) {
         case SIGINT:
@@ -38,15 +40,17 @@ const char* signalName(int signal) {
     return "a signal";
 }
 
+namespace {
+
 #ifdef _WIN32
 // The console's Ctrl+C, Ctrl+Break and close events come on a thread of their own; the
-// handler reaches the one SignalStop of the run through this.
-std::atomic<SignalStop*> consoleStop{nullptr};
+// handler reaches the one SignalTaker of the run through this.
+std::atomic<SignalTaker*> consoleTaker{nullptr};
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    SignalStop* stop = consoleStop.load();
-    if (!stop) return FALSE;
-    stop->consoleEvent(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+    SignalTaker* taker = consoleTaker.load();
+    if (!taker) return FALSE;
+    taker->consoleEvent(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
     return TRUE;
 }
 #else
@@ -61,9 +65,9 @@ sigset_t stopSignals() {
 #endif
 }  // namespace
 
-SignalStop::SignalStop(EngineObserver& shown, std::FILE* out) : shown_(shown), out_(out) {
+SignalTaker::SignalTaker(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
 #ifdef _WIN32
-    consoleStop = this;
+    consoleTaker = this;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 #else
     const sigset_t set = stopSignals();
@@ -72,26 +76,31 @@ SignalStop::SignalStop(EngineObserver& shown, std::FILE* out) : shown_(shown), o
 #endif
 }
 
-SignalStop::~SignalStop() {
+SignalTaker::~SignalTaker() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-    consoleStop = nullptr;
+    consoleTaker = nullptr;
 #endif
     ending_ = true;
     if (thread_.joinable()) thread_.join();
 }
 
-void SignalStop::takeSignals() {
+void SignalTaker::takeSignals() {
 #ifndef _WIN32
     const sigset_t set = stopSignals();
     // Wakes now and then to see whether the run has ended.
     const timespec wake{0, 100'000'000};
     while (!ending_) {
         const int signal = sigtimedwait(&set, nullptr, &wake);
-        if (signal > 0) onSignal(signal);
+        if (signal > 0) onSignal_(signal);
     }
 #endif
 }
+
+SignalStop::SignalStop(EngineObserver& shown, std::FILE* out)
+    : shown_(shown), out_(out), taker_([this](int signal) { onSignal(signal); }) {}
+
+SignalStop::~SignalStop() = default;
 
 void SignalStop::onSignal(int signal) {
     std::lock_guard lock(signalMutex_);
@@ -133,12 +142,16 @@ long SignalStop::secondsLeft() const {
 }
 
 std::string SignalStop::stoppedMessage() const {
-    const std::string by = std::string("Stopped by ") + signalName(stoppedBy());
-    if (stop_.flashWritten())
+    return cli::stoppedMessage(stop_, stoppedBy());
+}
+
+std::string stoppedMessage(const UpdateStop& stop, int signal) {
+    const std::string by = std::string("Stopped by ") + signalName(signal);
+    if (stop.flashWritten())
         return by +
                " after the update was written: the display holds the new firmware, but "
                "was not switched on again; switch it on by hand.";
-    if (!stop_.flashChanging())
+    if (!stop.flashChanging())
         return by + " before the display's flash was touched: nothing was changed.";
     return by +
            " while the flash was being written: the display has no firmware now and "

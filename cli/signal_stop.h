@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,33 @@ namespace tarvel::cli {
 //
 // It also passes the engine's reports on to the printer, keeping the progress for the
 // estimate of the time left.
+// Takes SIGINT, SIGTERM and SIGHUP (on Windows the console's Ctrl+C, Ctrl+Break and
+// close events) for the whole process while it lives and hands each to onSignal, on a
+// thread of its own. Construct it before any other thread starts: the signals are blocked
+// in every thread that starts later.
+class SignalTaker {
+  public:
+    explicit SignalTaker(std::function<void(int)> onSignal);
+    ~SignalTaker();
+    SignalTaker(const SignalTaker&) = delete;
+    SignalTaker& operator=(const SignalTaker&) = delete;
+
+    // Windows: a console event, as the signal it stands for.
+    void consoleEvent(int signal) { onSignal_(signal); }
+
+  private:
+    void takeSignals();
+
+    std::function<void(int)> onSignal_;
+    std::atomic<bool> ending_{false};
+    std::thread thread_;
+};
+
+// What a stop by the signal left on the display, and how to recover, for people.
+std::string stoppedMessage(const UpdateStop& stop, int signal);
+// "SIGINT", "SIGTERM", "SIGHUP".
+const char* signalName(int signal);
+
 class SignalStop final : public EngineObserver {
   public:
     static constexpr std::chrono::seconds kInsistWindow{10};
@@ -42,11 +70,7 @@ class SignalStop final : public EngineObserver {
     void onStatus(const std::string& text) override { shown_.onStatus(text); }
     void onProgress(int position, int maximum) override;
 
-    // Windows: a console event, as the signal it stands for.
-    void consoleEvent(int signal) { onSignal(signal); }
-
   private:
-    void takeSignals();
     void onSignal(int signal);
     // Seconds until the update is done, from its pace so far.
     long secondsLeft() const;
@@ -56,14 +80,13 @@ class SignalStop final : public EngineObserver {
     UpdateStop stop_;
     // Stored before the stop is requested, so that whoever sees the stop sees its cause.
     std::atomic<int> lastSignal_{0};
-    std::atomic<bool> ending_{false};
     // The update's bar (range 100): when it started, how far it is.
     std::atomic<long long> updateStartedMs_{-1};
     std::atomic<int> updatePercent_{0};
     std::chrono::steady_clock::time_point lastWarning_{};
     bool warned_ = false;
     std::mutex signalMutex_;
-    std::thread thread_;
+    SignalTaker taker_;  // last: signals come only once the rest is ready
 };
 
 }  // namespace tarvel::cli

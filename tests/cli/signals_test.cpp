@@ -243,5 +243,27 @@ TEST_F(ToolUnderSignals, BrokenOrFullOutputEndsNoUpdate) {
     EXPECT_EQ(displaySummary()["counts"]["erases"], 2);
 }
 
+// Several displays: a signal stops those whose flash is untouched and lets the one being
+// written finish.
+TEST(FleetUnderSignals, DisplaysBeingWrittenGoOnAndTheOthersStop) {
+    TempDir dir, toolDir;
+    SimProcess sim({"--count", "3", "--time-scale", kScale, "--scenario",
+                    SimProcess::writeScenario(
+                        dir, {{"start", "on"}, {"modelName", "TVL-5500"}, {"eraseMs", 4000}})
+                        .string()});
+    ASSERT_TRUE(sim.started()) << sim.startError();
+    std::vector<std::string> args{"update", kMainSample, "--time-scale", kScale, "--jobs", "1"};
+    for (const auto& port : sim.portPaths()) args.insert(args.end(), {"--port", port});
+    RunningTool tool(toolDir, args);
+    ASSERT_TRUE(tool.waitForOutput("Erase flash...")) << tool.err();
+    tool.signal(SIGINT);
+    ASSERT_TRUE(tool.waitForOutput("Displays being written: 1.")) << tool.err();
+    EXPECT_EQ(tool.wait(), 130) << tool.err();
+    EXPECT_TRUE(tool.waitForOutput("before the display's flash was touched: nothing was changed"));
+    sim.stop();
+    EXPECT_GT(sim.summary(1)["flash"]["size"].get<unsigned>(), 0u);  // finished
+    for (int n = 2; n <= 3; ++n) EXPECT_EQ(sim.summary(n)["counts"]["frames"], 0) << n;
+}
+
 }  // namespace
 }  // namespace tarvel::test

@@ -68,6 +68,11 @@ class FleetSignalStop {
         std::lock_guard lock(mutex_);
         displays_ = &displays;
     }
+    // Once the runs have ended, before the displays go: a later signal touches none.
+    void unwatch() {
+        std::lock_guard lock(mutex_);
+        displays_ = nullptr;
+    }
     // The signal that came before the updates began; 0 when none did.
     int signalBeforeStart() const { return early_; }
 
@@ -292,6 +297,7 @@ int runFleet(const UpdateOptions& options) {
     while (!ends.waitForAll(displays.size(), kRedrawPeriod))
         if (terminal) table.draw(viewsOf(displays));
     runner.join();
+    signals.unwatch();
     if (terminal) table.draw(viewsOf(displays));
 
     const bool allSucceeded = std::all_of(displays.begin(), displays.end(),

@@ -13,7 +13,9 @@
 namespace tarvel::test {
 namespace {
 
-constexpr const char* kScale = "0.05";
+// Compressed, but not so far that eight displays side by side miss their answers on a busy
+// machine (or under ThreadSanitizer).
+constexpr const char* kScale = "0.1";
 const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
 const nlohmann::json kGoodDisplay{{"start", "off"}, {"modelName", "TVL-5500"}, {"eraseMs", 500}};
 

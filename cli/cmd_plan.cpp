@@ -197,7 +197,7 @@ int runPlan(const PlanOptions& o) {
     UpdateSession session;
     const LoadOutcome loaded = loadImageInto(o.image, session);
     if (!loaded.ok) return fail(o.image.file, loaded.error);
-    // The update reads the file again by itself, through its own reader.
+    // What the update sends, built from the bytes the load just identified.
     const DownloadsOutcome built = buildDownloads(session);
 
     const json report = planReport(o, session, built);

@@ -11,7 +11,6 @@
 #include "cli/signal_stop.h"
 #include "cli/update_log.h"
 #include "cli/update_run.h"
-#include "link/sha256.h"
 
 namespace tarvel::cli {
 namespace {
@@ -73,7 +72,7 @@ int runUpdate(const UpdateOptions& options) {
             *options.logFile,
             logRecord({options.link.singlePort().value_or(describePort(session.portName, choice)),
                        PortResolver(choice.overrides).resolve(session.portName), options.image.file,
-                       sha256OfFile(options.image.file).value_or(""), started, LogClock::now()},
+                       started, LogClock::now()},
                       session, end));
     return end.status;
 }

@@ -15,7 +15,6 @@
 #include "cli/fleet_table.h"
 #include "cli/identity_report.h"
 #include "cli/signal_stop.h"
-#include "link/sha256.h"
 
 namespace tarvel::cli {
 namespace {
@@ -189,9 +188,8 @@ nlohmann::json summaryJson(const std::vector<std::unique_ptr<FleetDisplay>>& dis
 // last plain line. Called from the display's own thread; the output is shared.
 class EndReporter {
   public:
-    EndReporter(const UpdateOptions& options, std::FILE* piped) : options_(options), piped_(piped) {
-        if (options.logFile) imageSha256_ = sha256OfFile(options.image.file).value_or("");
-    }
+    EndReporter(const UpdateOptions& options, std::FILE* piped)
+        : options_(options), piped_(piped) {}
     void ended(const FleetDisplay& display) {
         std::lock_guard lock(mutex_);
         const RunEnd& end = display.end();
@@ -205,14 +203,13 @@ class EndReporter {
         if (options_.logFile)
             appendToLog(*options_.logFile,
                         logRecord({display.port().text, display.port().device, options_.image.file,
-                                   imageSha256_, display.startedAt(), display.endedAt()},
+                                   display.startedAt(), display.endedAt()},
                                   display.session(), end));
     }
 
   private:
     const UpdateOptions& options_;
     std::FILE* piped_;
-    std::string imageSha256_;
     std::mutex mutex_;
 };
 }  // namespace

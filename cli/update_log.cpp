@@ -6,6 +6,7 @@
 
 #include "cli/exit_status.h"
 #include "image/image_kind.h"
+#include "link/sha256.h"
 
 namespace tarvel::cli {
 namespace {
@@ -33,7 +34,8 @@ nlohmann::ordered_json logRecord(const LogRun& run, const UpdateSession& session
     j["model"] = session.identityState == 1 ? nlohmann::ordered_json(session.displayModelId)
                                             : nlohmann::ordered_json(nullptr);
     j["image"] = std::filesystem::path(run.imageFile).filename().string();
-    j["sha256"] = run.imageSha256;
+    const auto& content = session.image.content;
+    j["sha256"] = content ? sha256Hex(*content) : std::string();
     j["kind"] = kindName(session.image.kind);
     j["version"] = session.image.version;
     j["result"] = end.status == ExitSuccess ? "success" : "failed";

@@ -11,12 +11,12 @@ namespace tarvel::cli {
 using LogClock = std::chrono::system_clock;
 
 // The record a technician keeps of which display got which firmware: one JSON line per
-// display and run, appended to the --log file.
+// display and run, appended to the --log file. Its digest is of the bytes the image's load
+// checked and the update sent, whatever the file holds by the time the record is written.
 struct LogRun {
     std::string port;    // as the user named it
     std::string device;  // what was opened
     std::string imageFile;
-    std::string imageSha256;
     LogClock::time_point started;
     LogClock::time_point ended;
 };

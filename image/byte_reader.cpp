@@ -67,9 +67,8 @@ std::unique_ptr<ByteReader> ByteReader::openFile(const std::string& path) {
 
 std::unique_ptr<ByteReader> ByteReader::fromBytes(std::span<const std::uint8_t> bytes) {
     std::unique_ptr<ByteReader> r(new ByteReader());
-    r->memory_.assign(bytes.begin(), bytes.end());
-    r->size_ = r->memory_.size();
-    r->buffer_ = r->memory_;
+    r->buffer_.assign(bytes.begin(), bytes.end());
+    r->size_ = r->buffer_.size();
     r->fill_ = r->buffer_.size();
     return r;
 }

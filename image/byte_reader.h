@@ -45,8 +45,7 @@ class ByteReader {
     int refill();
 
     std::FILE* file_ = nullptr;
-    std::vector<std::uint8_t> memory_;  // used when there is no file
-    std::vector<std::uint8_t> buffer_;
+    std::vector<std::uint8_t> buffer_;  // without a file: the whole data
     std::size_t pos_ = 0;
     std::size_t fill_ = 0;
     std::uint64_t bufferStart_ = 0;

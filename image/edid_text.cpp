@@ -44,16 +44,20 @@ std::vector<std::uint8_t> readEdidTokens(ByteReader& in) {
     return bytes;
 }
 
+std::size_t findEdidHeader(std::span<const std::uint8_t> bytes) {
+    for (std::size_t at = 0; at <= kLastHeaderOffset && at + kEdidHeader.size() <= bytes.size();
+         ++at)
+        if (std::equal(kEdidHeader.begin(), kEdidHeader.end(), bytes.begin() + at)) return at;
+    return kNoEdidHeader;
+}
+
 ReadingResult validateEdidBlock(std::span<const std::uint8_t> bytes,
                                 std::vector<std::uint8_t>& block) {
     if (bytes.size() < kEdidSize)
         return ReadingResult::fail("EDID dump holds " + std::to_string(bytes.size()) +
                                    " two-digit byte tokens, 256 needed");
-    std::size_t header = 0;
-    while (header <= kLastHeaderOffset &&
-           !std::equal(kEdidHeader.begin(), kEdidHeader.end(), bytes.begin() + header))
-        ++header;
-    if (header > kLastHeaderOffset) return ReadingResult::fail("EDID dump has no EDID header");
+    const std::size_t header = findEdidHeader(bytes);
+    if (header == kNoEdidHeader) return ReadingResult::fail("EDID dump has no EDID header");
     block.assign(kEdidSize, 0xFF);
     std::copy(bytes.begin() + header, bytes.end(), block.begin());
     std::span<const std::uint8_t> all(block);

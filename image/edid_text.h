@@ -18,6 +18,11 @@ inline constexpr std::size_t kEdidTokenLimit = 128;
 // Collects the bytes of an EDID text dump: the two-digit tokens, up to 256 of them.
 std::vector<std::uint8_t> readEdidTokens(ByteReader& in);
 
+// Where the EDID header first stands among the bytes (at most 248, so that a whole
+// header fits in 256 bytes), or kNoEdidHeader.
+inline constexpr std::size_t kNoEdidHeader = static_cast<std::size_t>(-1);
+std::size_t findEdidHeader(std::span<const std::uint8_t> bytes);
+
 // Finds the EDID header, realigns the dump to it (bytes the dump did not supply read as
 // 0xFF) and tests the block sums. Returns the block, or fails.
 ReadingResult validateEdidBlock(std::span<const std::uint8_t> bytes,

@@ -47,13 +47,19 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
     image.fileName = imageFileName;
     const std::string path = imageFolder + imageFileName;
     errno = 0;
-    std::unique_ptr<ByteReader> in = ByteReader::openFile(path);
-    if (!in) {
+    std::unique_ptr<ByteReader> file = ByteReader::openFile(path);
+    if (!file) {
         outcome.error = "cannot open " + path;
         if (errno != 0) outcome.error += ": " + std::generic_category().message(errno);
         return outcome;
     }
+    // The one read of the file: identification and, later, the update work on these bytes.
+    auto content = std::make_shared<std::vector<std::uint8_t>>(file->size());
+    content->resize(file->read(*content));
+    file.reset();
+    std::unique_ptr<ByteReader> in = ByteReader::fromBytes(*content);
     image.kind = Unidentified;
+    image.content = nullptr;
     ImageFindings findings;
     ReadingResult result = runReading(chooseReading(in->size()), *in, findings);
     // A start segment record's kind stays even when the load fails after it.
@@ -66,6 +72,7 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
     image.modelName = texts.modelName;
     image.version = texts.version;
     image.releaseDate = releaseDateOf(path);
+    image.content = std::move(content);
     outcome.ok = true;
     outcome.description = describeImage(image);
     outcome.hasSerialSuggestion = texts.hasSerialSuggestion;

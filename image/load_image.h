@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,14 +12,18 @@
 
 namespace tarvel {
 
-// What a successful load leaves behind. No image bytes survive a load: the update
-// reads the file again by itself.
+// What a successful load leaves behind.
 struct FirmwareImage {
     std::uint8_t kind = MainFirmwareA;
     std::string modelName;
     std::string version;
     std::string releaseDate;
     std::string fileName;
+    // The file's bytes exactly as they were read and identified. The update builds what it
+    // sends from these, never from the file as it may stand later, so a file replaced or
+    // deleted after the load cannot reach the display unchecked. Shared, as displays
+    // updated side by side each hold a copy of the image.
+    std::shared_ptr<const std::vector<std::uint8_t>> content;
 };
 
 // What page 1 needs from one load of the chosen image file.
@@ -31,10 +36,10 @@ struct LoadOutcome {
         error;  // precise reason on failure, e.g. "line 17: record checksum does not sum to 0"
 };
 
-// Reads imageFolder + imageFileName and identifies it. On success every field of image
-// is replaced. On failure the texts keep the last successful load's values and kind is
-// left unchanged when the file cannot be opened, else 0 unless a start segment record
-// had already decided it.
+// Reads imageFolder + imageFileName once and identifies it. On success every field of
+// image is replaced. On failure the texts keep the last successful load's values; kind and
+// content are left unchanged when the file cannot be opened, else content is dropped and
+// kind is 0 unless a start segment record had already decided it.
 LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFileName,
                       FirmwareImage& image);
 

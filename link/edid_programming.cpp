@@ -4,17 +4,14 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
+#include "image/edid_text.h"
 #include "link/checksum.h"
 
 namespace tarvel {
 namespace {
 
-// Longer runs of digits are taken as several runs, the next starting at the 129th digit.
-constexpr std::size_t kMaxRun = 128;
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::array<std::uint8_t, kHeaderSize> kEdidHeader{0x00, 0xFF, 0xFF, 0xFF,
-                                                            0xFF, 0xFF, 0xFF, 0x00};
 constexpr std::size_t kExtensionCountAt = 126;
 constexpr std::size_t kChecksumAt = 127;
 constexpr std::size_t kBlockSize = 128;
@@ -28,52 +25,16 @@ constexpr std::size_t kSerialLength = 13;
 constexpr int kFirstEdidYear = 2010;
 constexpr int kOffsetBeforeFirstYear = 11;  // 2010 began on a Friday: 6 + 5
 
-using Parsed = std::array<std::uint8_t, kEdidBufferSize>;
-
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;  // lower case is not a digit in a dump either
-}
-
-// Collects the two-digit runs of the dump; returns how many bytes were found (at most 256).
-std::size_t parseDump(ByteReader& file, Parsed& bytes) {
-    std::size_t n = 0;
-    int c = file.next();
-    while (n < bytes.size()) {
-        while (c != ByteReader::kEnd && hexValue(c) < 0) c = file.next();
-        if (c == ByteReader::kEnd) break;
-        std::size_t length = 0;
-        int value = 0;
-        while (c != ByteReader::kEnd && hexValue(c) >= 0 && length < kMaxRun) {
-            if (length < 2) value = value * 16 + hexValue(c);
-            ++length;
-            c = file.next();
-        }
-        // A run the file ends in, or right after, is not known to be complete.
-        if (c == ByteReader::kEnd) break;
-        if (length == 2) bytes[n++] = static_cast<std::uint8_t>(value);
-    }
-    return n;
-}
-
-// Lowest position of the header among the parsed bytes, or the size when there is none.
-std::size_t findHeader(const Parsed& bytes) {
-    for (std::size_t p = 0; p + kHeaderSize <= bytes.size(); ++p)
-        if (std::equal(kEdidHeader.begin(), kEdidHeader.end(), bytes.begin() + p)) return p;
-    return bytes.size();
-}
-
 }  // namespace
 
 std::size_t LoadEdidImage(ByteReader& file, std::span<std::uint8_t, kEdidBufferSize> buffer) {
-    Parsed bytes{};
-    if (parseDump(file, bytes) < bytes.size()) return 0;
-    std::size_t p = findHeader(bytes);
-    if (p == bytes.size()) return 0;
-    // Aligned to the header; the last p positions get no parsed data and keep the caller's
+    const std::vector<std::uint8_t> bytes = readEdidTokens(file);
+    if (bytes.size() < kEdidBufferSize) return 0;
+    const std::size_t header = findEdidHeader(bytes);
+    if (header == kNoEdidHeader) return 0;
+    // Aligned to the header; the last positions get no dump data and keep the caller's
     // filler.
-    std::copy(bytes.begin() + p, bytes.end(), buffer.begin());
+    std::copy(bytes.begin() + static_cast<long>(header), bytes.end(), buffer.begin());
     return buffer[kExtensionCountAt] != 0 ? 2 * kBlockSize : kBlockSize;
 }
 

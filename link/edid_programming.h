@@ -8,7 +8,8 @@
 
 namespace tarvel {
 
-// EDID programming: the update's own reading of an EDID text dump, the manufacture date and
+// EDID programming: the update's reading of an EDID text dump (the image reader's token rule
+// and header search, without its block sums), the manufacture date and
 // serial stamped into its first block, and the date page 1 proposes for them. The wizard,
 // `tarvel-flash plan` and `tarvel-flash update` all take the stamp and its defaults from here.
 

@@ -1,6 +1,6 @@
+// Hand-written: Debian's one hash library for MinGW, libgcrypt, is a 6.5 MB LGPL DLL.
 #include "link/sha256.h"
 
-#include <fstream>
 #include <vector>
 
 #include "image/hex_text.h"
@@ -88,17 +88,9 @@ std::string Sha256::finishHex() {
     return hexText(finish(), {}, HexLetters::Lower);
 }
 
-std::optional<std::string> sha256OfFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+std::string sha256Hex(std::span<const std::uint8_t> bytes) {
     Sha256 hash;
-    std::vector<std::uint8_t> buffer(64 * 1024);
-    while (in) {
-        in.read(reinterpret_cast<char*>(buffer.data()),
-                static_cast<std::streamsize>(buffer.size()));
-        hash.add({buffer.data(), static_cast<std::size_t>(in.gcount())});
-    }
-    if (in.bad()) return std::nullopt;
+    hash.add(bytes);
     return hash.finishHex();
 }
 

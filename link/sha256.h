@@ -1,16 +1,15 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 
 namespace tarvel {
 
-// SHA-256 (FIPS 180-4), fed in pieces. Written here rather than taken from libssl or
-// nettle because tarvel-flash also builds for Windows with MinGW, where Debian ships
-// neither for that target; one implementation serves both builds.
+// SHA-256 (FIPS 180-4), fed in pieces. Written here rather than taken from a library
+// because tarvel-flash also builds for Windows with MinGW: Debian ships libssl and nettle
+// for no such target, and libgcrypt only as a 6.5 MB LGPL DLL that wants process-wide
+// initialisation before any thread; one small implementation serves both builds.
 class Sha256 {
   public:
     Sha256();
@@ -28,7 +27,7 @@ class Sha256 {
     std::uint64_t totalBytes_ = 0;
 };
 
-// The file's SHA-256 as hex, or nothing when it cannot be read.
-std::optional<std::string> sha256OfFile(const std::filesystem::path& file);
+// The SHA-256 of the bytes as 64 lower-case hex digits.
+std::string sha256Hex(std::span<const std::uint8_t> bytes);
 
 }  // namespace tarvel

@@ -141,7 +141,11 @@ DownloadsOutcome buildDownloads(const UpdateSession& session) {
         none.downloads.kind = kind;
         return none;
     }
-    auto file = ByteReader::openFile(session.imagePath());
+    // The bytes the load identified; only an image that was never loaded (its kind set by
+    // hand) is read from its file here.
+    const auto& content = session.image.content;
+    auto file =
+        content ? ByteReader::fromBytes(*content) : ByteReader::openFile(session.imagePath());
     if (!file) return refused(ResultOpenFileFailed, "cannot be opened");
     return buildDownloads(
         kind, *file, EdidStamp{session.edidYearIndex, session.edidWeek, session.edidSerialText});
@@ -161,7 +165,8 @@ std::string explainReadFailure(std::uint8_t kind, ByteReader& file) {
         if (record.type == RecordType::EndOfFile)
             return subMicro ? "the image holds no data"
                             : "the file holds no data before its end-of-file record";
-        if (!subMicro && record.type == RecordType::ExtendedLinearAddress && record.count < 2)
+        if (!subMicro && record.type == RecordType::ExtendedLinearAddress &&
+            !upperAddressOf(record))
             return atLine(file, start, "extended linear address record holds fewer than two bytes");
         const std::size_t end = std::size_t{record.address} + record.count;
         if (subMicro && record.type == RecordType::Data && end > kCodeBufferSize) {

@@ -15,8 +15,8 @@
 
 namespace tarvel {
 
-// What an update sends of the image itself, built in one reading of the file before any
-// port opens. The three sequences send these frames and nothing else of the file, and
+// What an update sends of the image itself, built from the bytes the image's load read
+// and identified, before any port opens. The three sequences send these frames and nothing else of the file, and
 // `tarvel-flash plan` shows the same frames, so what the display receives is exactly the
 // content that passed the check, even when the file changes or goes away during the erase.
 //
@@ -77,7 +77,8 @@ struct DownloadsOutcome {
 // its own gives no downloads and no failure: the main sequence ends for it at the choice of
 // the ISP image.
 DownloadsOutcome buildDownloads(std::uint8_t kind, ByteReader& file, const EdidStamp& stamp);
-// The same for the session's image file and EDID stamp; a file that cannot be opened gives
+// The same for the session's image, from the bytes its load checked, and its EDID stamp;
+// an image never loaded is read from its file, and a file that cannot be opened gives
 // ResultOpenFileFailed.
 DownloadsOutcome buildDownloads(const UpdateSession& session);
 

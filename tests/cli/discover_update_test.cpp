@@ -1,6 +1,7 @@
 // tarvel-flash discover and update as processes against the simulated display.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -81,6 +82,30 @@ TEST_F(ToolAgainstDisplay, UnusableImageTouchesNoPort) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("unusable image"), std::string::npos);
     EXPECT_EQ(displaySummary()["counts"]["frames"].get<unsigned>(), 0u);
+}
+
+// The --log line names the bytes that were checked and sent, not what the file holds once
+// the update has ended: here it is replaced as soon as the first frame is written.
+TEST_F(ToolAgainstDisplay, LogNamesTheCheckedImageWhenTheFileIsReplacedMeanwhile) {
+    startDisplay({{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 1000}});
+    const auto image = dir.write("image.hex", readWhole(kMainSample));
+    const std::string checked = runProgram({"sha256sum", image.string()}).out.substr(0, 64);
+    const auto trace = dir.path() / "trace.txt";
+    const auto log = dir.path() / "updates.log";
+    ToolRun run;
+    std::thread tool([&] {
+        run = update(image.string(), {"--trace", trace.string(), "--log", log.string()});
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readWhole(trace).find("write") == std::string::npos &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    dir.write("image.hex", ":00000001FF\r\n");
+    tool.join();
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto record = nlohmann::json::parse(readWhole(log));
+    EXPECT_EQ(record["sha256"], checked);
+    EXPECT_NE(record["sha256"], runProgram({"sha256sum", image.string()}).out.substr(0, 64));
 }
 
 TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "image/hex_text.h"
+#include "link/update_downloads.h"
+#include "tests/support/tool_process.h"
 
 #include "tests/engine/display_rig.h"
 #include "tests/engine/image_fixtures.h"
@@ -76,6 +78,43 @@ std::string nameOf(Change change) {
            : change == Change::CutShort ? "CutShort"
                                         : "Deleted";
 }
+
+// Identification and downloads: the downloads come from the very bytes the load
+// identified, whatever has become of the file between the two.
+const char* const kSamples[] = {"TVL5500_V105.hex", "TQR_V012.hex", "TVL5500_VGA.ddc"};
+
+class ChangedAfterTheLoad : public ::testing::TestWithParam<Change> {};
+
+TEST_P(ChangedAfterTheLoad, DownloadsAreThoseOfTheIdentifiedBytes) {
+    for (const char* sample : kSamples) {
+        SCOPED_TRACE(sample);
+        TempDir dir;
+        const std::string checked =
+            readWhole(std::string(TARVEL_SOURCE_DIR "/resources/samples/") + sample);
+        const fs::path file = dir.write("image", checked);
+        UpdateSession session;
+        session.settings.imageFolder = dir.folder();
+        ASSERT_TRUE(loadImage(dir.folder(), "image", session.image).ok);
+        // Another kind of image in its place: a main firmware file for the others.
+        applyChange(file, GetParam(),
+                    readWhole(TARVEL_SOURCE_DIR "/resources/samples/" +
+                              std::string(sample == kSamples[0] ? kSamples[1] : kSamples[0])));
+
+        const DownloadsOutcome built = buildDownloads(session);
+        ASSERT_TRUE(built.ok()) << built.reason;
+        auto bytes = ByteReader::fromBytes(
+            {reinterpret_cast<const std::uint8_t*>(checked.data()), checked.size()});
+        const DownloadsOutcome expected = buildDownloads(
+            session.image.kind, *bytes,
+            EdidStamp{session.edidYearIndex, session.edidWeek, session.edidSerialText});
+        EXPECT_EQ(built.downloads.kind, session.image.kind);
+        EXPECT_EQ(built.downloads.dataPhase(), expected.downloads.dataPhase());
+        EXPECT_FALSE(built.downloads.dataPhase().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedAfterTheLoad, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return nameOf(info.param); });
 
 class MainFirmwareChanged : public ::testing::TestWithParam<Change> {};
 

@@ -1,6 +1,6 @@
 // Bad local state met by the wizard: a settings store that is corrupt, unreadable or in a
-// folder that cannot be written; a stored image file that is gone; an image file that
-// changes between page 1 and the update; a stored port that maps to no device. Each ends
+// folder that cannot be written; a stored image file that is gone; a stored port that maps
+// to no device. (An image file that changes after page 1: wizard_e2e_test.) Each ends
 // in the behaviour the wizard promises, never in a crash, and loses nothing it holds.
 #include <QDir>
 #include <QFile>
@@ -149,33 +149,6 @@ class BadStateTest : public QObject {
         QVERIFY(!nextEnabled);
         QSettings store(storePath(), QSettings::IniFormat);
         QCOMPARE(store.value("Standard/INI File").toString(), QString("gone.hex"));
-    }
-
-    void imageChangedAfterPageOneEndsOnTheFailedPage_data() {
-        QTest::addColumn<bool>("removed");
-        QTest::addColumn<int>("result");
-        QTest::newRow("removed") << true << int{ResultOpenFileFailed};
-        QTest::newRow("cut short") << false << int{ResultUpdateFailed};
-    }
-
-    void imageChangedAfterPageOneEndsOnTheFailedPage() {
-        QFETCH(bool, removed);
-        QFETCH(int, result);
-        ImageFolder image;
-        Wizard wizard(image);
-        QVERIFY(wizard.page1->nextButton()->isEnabled());
-        if (removed)
-            QFile::remove(QString::fromStdString(image.path()));
-        else
-            QFile::resize(QString::fromStdString(image.path()), 200);
-        // Slow enough that the result's text stays on the page for a few polls.
-        wizard.harness.clock = SystemClock(0.2);
-        QVERIFY(wizard.harness.goTo(kUpdatingPageId));
-        const QString expected =
-            QString::fromStdString(std::string(lookupResult(result).statusText));
-        QTRY_COMPARE_WITH_TIMEOUT(wizard.harness.current()->controlText(kStatusLine), expected,
-                                  kPageChangeTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(wizard.at(), kUpdateFailedPageId, kPageChangeTimeoutMs);
     }
 
     void storedPortWithoutDeviceEndsWithNoDisplay() {

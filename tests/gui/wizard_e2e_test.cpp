@@ -386,6 +386,39 @@ class WizardEndToEndTest : public QObject {
         QVERIFY(!firstFromHost(line, kPon, *reset));
     }
 
+    // What page 1 read and identified is what the update writes: the file removed, cut
+    // short or replaced by another model's image after page 1 changes nothing on the wire.
+    void imageChangedAfterPageOneWritesWhatPageOneChecked_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("cut short") << "cut short";
+        QTest::newRow("replaced") << "replaced";
+    }
+
+    void imageChangedAfterPageOneWritesWhatPageOneChecked() {
+        QFETCH(QString, change);
+        QTemporaryDir folder;
+        const QString image = folder.filePath("image.hex");
+        QVERIFY(QFile::copy(kSamples + "TVL5500_V105.hex", image));
+        Simulator display({"--model", "TVL-5500"});
+        Wizard w(display, "image.hex", folder.path() + "/");
+        QVERIFY(w.page1->nextButton()->isEnabled());
+        if (change == "removed") {
+            QVERIFY(QFile::remove(image));
+        } else if (change == "cut short") {
+            QVERIFY(QFile::resize(image, 200));
+        } else {
+            QVERIFY(QFile::remove(image));
+            QVERIFY(QFile::copy(kSamples + "TQR_V012.hex", image));
+        }
+        w.throughDiscovery();
+        QCOMPARE(w.at(), kReadyPageId);
+        w.next();
+        QTRY_COMPARE_WITH_TIMEOUT(w.at(), kResultsPageId, kUpdateTimeoutMs);
+        display.stop();
+        QCOMPARE(display.flash(), flashImageOf(kSamples + "TVL5500_V105.hex"));
+    }
+
     void displayFallingSilentDuringTheDownloadFailsTheUpdate() {
         const QJsonObject silentBlock{
             {"frame", "firmware-block"}, {"action", "ignore"}, {"index", 1}};

@@ -41,11 +41,11 @@ TEST(Sha256, KnownDigests) {
     }
 }
 
-TEST(Sha256, OfAFileAndOfNoFile) {
-    test::TempDir dir;
-    EXPECT_EQ(sha256OfFile(dir.write("f", "abc")),
+TEST(Sha256, OfBytesInOneCall) {
+    const std::string abc = "abc";
+    EXPECT_EQ(sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_FALSE(sha256OfFile(dir.path() / "missing"));
+    EXPECT_EQ(sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 }  // namespace

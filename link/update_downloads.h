@@ -16,9 +16,9 @@
 namespace tarvel {
 
 // What an update sends of the image itself, built from the bytes the image's load read
-// and identified, before any port opens. The three sequences send these frames and nothing else of the file, and
-// `tarvel-flash plan` shows the same frames, so what the display receives is exactly the
-// content that passed the check, even when the file changes or goes away during the erase.
+// and identified, before any port opens. The three sequences send these frames and nothing else of
+// the file, and `tarvel-flash plan` shows the same frames, so what the display receives is exactly
+// the content that passed the check, even when the file changes or goes away during the erase.
 //
 // Main firmware keeps every FirmwareBlockFrame in memory: about the image's data plus 15
 // bytes per block (a 1 MiB image holds 1.03 MiB). An image whose blocks would need more

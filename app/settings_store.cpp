@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include "link/port_resolver.h"
 
 namespace tarvel {
 
@@ -30,14 +31,6 @@ long long readInteger(QSettings& store, const char* key) {
 
 void writeString(QSettings& store, const char* key, const std::string& text) {
     store.setValue(key, QString::fromStdString(text));
-}
-
-// "COM7" -> 7; anything else -> 0.
-int portNumberOfKey(const QString& key) {
-    if (!key.startsWith("COM", Qt::CaseInsensitive)) return 0;
-    bool ok = false;
-    const int number = key.mid(3).toInt(&ok);
-    return ok && number > 0 ? number : 0;
 }
 
 }  // namespace
@@ -92,7 +85,7 @@ AppConfig readAppConfig(QSettings& store) {
 
     store.beginGroup(kPortOverridesGroup);
     for (const QString& key : store.childKeys()) {
-        const int number = portNumberOfKey(key);
+        const int number = PortResolver::comNumberOf(key.toStdString()).value_or(0);
         const std::string target = readString(store, key);
         if (number > 0 && !target.empty()) config.portMap[number] = target;
     }

@@ -21,6 +21,21 @@ class Clock {
     virtual std::chrono::microseconds scaled(Millis duration) const = 0;
 };
 
+// A Clock that adds to another: its time, scale and pauses are the inner clock's unless
+// the decorator overrides them.
+class ClockDecorator : public Clock {
+  public:
+    explicit ClockDecorator(Clock& inner) : inner_(inner) {}
+    TimePoint now() const override { return inner_.now(); }
+    void sleep(Millis duration) override { inner_.sleep(duration); }
+    std::chrono::microseconds scaled(Millis duration) const override {
+        return inner_.scaled(duration);
+    }
+
+  protected:
+    Clock& inner_;
+};
+
 class SystemClock final : public Clock {
   public:
     explicit SystemClock(double scale = 1.0) : scale_(scale) {}

@@ -153,7 +153,7 @@ void drainOutput(int fd, const termios& current) {
 #endif
 }
 
-class PosixSerialPort final : public SerialPort {
+class PosixSerialPort final : public StreamPort {
   public:
     PosixSerialPort(int fd, Clock& clock, const termios& found, std::unique_ptr<PortLockFile> lock)
         : fd_(fd), clock_(clock), found_(found), lock_(std::move(lock)) {
@@ -188,78 +188,54 @@ class PosixSerialPort final : public SerialPort {
         return ::tcgetattr(fd_, &applied) == 0 && ::cfgetospeed(&applied) == *code;
     }
 
-    bool getTimeouts(SerialTimeouts& out) override {
-        out = timeouts_;
-        return true;
-    }
-    bool setTimeouts(const SerialTimeouts& timeouts) override {
-        timeouts_ = timeouts;
-        return true;
-    }
-
     bool purge() override { return ::tcflush(fd_, TCIOFLUSH) == 0; }
 
     std::size_t write(std::span<const std::uint8_t> bytes) override;
     ReadResult read(std::span<std::uint8_t> buffer) override;
 
   private:
-    enum class Wait { Ready, TimedOut, Failed };
-    Wait waitFor(short events, std::optional<std::chrono::microseconds> limit) const;
+    LineWait waitFor(short events, std::optional<std::chrono::microseconds> limit) const;
 
     int fd_;
     Clock& clock_;
     termios found_;
     std::unique_ptr<PortLockFile> lock_;
     std::optional<int> foundSerialFlags_;
-    SerialTimeouts timeouts_;
 };
 
-PosixSerialPort::Wait PosixSerialPort::waitFor(
-    short events, std::optional<std::chrono::microseconds> limit) const {
+LineWait PosixSerialPort::waitFor(short events,
+                                  std::optional<std::chrono::microseconds> limit) const {
     pollfd entry{fd_, events, 0};
     int ready;
     do {
         ready = ::poll(&entry, 1, pollMilliseconds(limit));
     } while (ready < 0 && errno == EINTR);
-    if (ready < 0) return Wait::Failed;
-    if (ready == 0) return Wait::TimedOut;
-    if (entry.revents & events) return Wait::Ready;
+    if (ready < 0) return LineWait::Failed;
+    if (ready == 0) return LineWait::TimedOut;
+    if (entry.revents & events) return LineWait::Ready;
     // POLLHUP or POLLERR without data: the other end went away.
-    return Wait::Failed;
+    return LineWait::Failed;
 }
 
 ReadResult PosixSerialPort::read(std::span<std::uint8_t> buffer) {
-    ReadDeadline deadline(timeouts_, buffer.size(), clock_);
-    std::size_t count = 0;
-    while (count < buffer.size()) {
-        const Wait wait = waitFor(POLLIN, deadline.remaining());
-        if (wait == Wait::TimedOut) break;
-        if (wait == Wait::Failed) return {false, count};
-        const ssize_t got = ::read(fd_, buffer.data() + count, buffer.size() - count);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // Readable but nothing to read is a hang-up, as is EIO from a closed pty master.
-        if (got <= 0) return {false, count};
-        count += static_cast<std::size_t>(got);
-        deadline.bytesArrived();
-    }
-    return {true, count};
+    return readStream(
+        timeouts_, buffer, clock_, [this](auto limit) { return waitFor(POLLIN, limit); },
+        [this](std::span<std::uint8_t> into) -> long {
+            const ssize_t got = ::read(fd_, into.data(), into.size());
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+            // Readable but nothing to read is a hang-up, as is EIO from a closed pty master.
+            return got <= 0 ? -1 : got;
+        });
 }
 
 std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
-    const auto deadline = writeDeadline(timeouts_, bytes.size(), clock_);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(fd_, bytes.data() + written, bytes.size() - written);
-        if (put > 0) {
-            written += static_cast<std::size_t>(put);
-            continue;
-        }
-        if (put < 0 && errno != EAGAIN && errno != EINTR) break;
-        const auto left = timeUntil(deadline, clock_);
-        if (left && left->count() == 0) break;
-        if (waitFor(POLLOUT, left) != Wait::Ready) break;
-    }
-    return written;
+    return writeStream(
+        timeouts_, bytes, clock_, [this](auto limit) { return waitFor(POLLOUT, limit); },
+        [this](std::span<const std::uint8_t> from) -> long {
+            const ssize_t put = ::write(fd_, from.data(), from.size());
+            if (put < 0 && errno != EAGAIN && errno != EINTR) return -1;
+            return put < 0 ? 0 : put;
+        });
 }
 
 }  // namespace

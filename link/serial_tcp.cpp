@@ -115,19 +115,17 @@ bool isPermissionError(int error) {
 #endif
 }
 
-enum class Wait { Ready, TimedOut, Failed };
-
-Wait waitFor(SocketHandle s, short events, int timeoutMs) {
+LineWait waitFor(SocketHandle s, short events, int timeoutMs) {
     PollEntry entry{};
     entry.fd = s;
     entry.events = events;
     const int ready = pollSocket(&entry, timeoutMs);
-    if (ready < 0) return Wait::Failed;
-    if (ready == 0) return Wait::TimedOut;
-    return (entry.revents & events) ? Wait::Ready : Wait::Failed;
+    if (ready < 0) return LineWait::Failed;
+    if (ready == 0) return LineWait::TimedOut;
+    return (entry.revents & events) ? LineWait::Ready : LineWait::Failed;
 }
 
-class TcpSerialPort final : public SerialPort {
+class TcpSerialPort final : public StreamPort {
   public:
     TcpSerialPort(SocketHandle socket, std::unique_ptr<WinsockUse> winsock, Clock& clock)
         : socket_(socket), winsock_(std::move(winsock)), clock_(clock) {}
@@ -138,14 +136,6 @@ class TcpSerialPort final : public SerialPort {
     // The far end owns the line: rate and queues are its business.
     bool setQueueSizes(std::size_t, std::size_t) override { return true; }
     bool setLine(std::uint32_t) override { return true; }
-    bool getTimeouts(SerialTimeouts& out) override {
-        out = timeouts_;
-        return true;
-    }
-    bool setTimeouts(const SerialTimeouts& timeouts) override {
-        timeouts_ = timeouts;
-        return true;
-    }
     bool purge() override;
     std::size_t write(std::span<const std::uint8_t> bytes) override;
     ReadResult read(std::span<std::uint8_t> buffer) override;
@@ -157,7 +147,6 @@ class TcpSerialPort final : public SerialPort {
     SocketHandle socket_;
     std::unique_ptr<WinsockUse> winsock_;
     Clock& clock_;
-    SerialTimeouts timeouts_;
 };
 
 long TcpSerialPort::receiveSome(std::span<std::uint8_t> into) {
@@ -179,37 +168,22 @@ bool TcpSerialPort::purge() {
 }
 
 ReadResult TcpSerialPort::read(std::span<std::uint8_t> buffer) {
-    ReadDeadline deadline(timeouts_, buffer.size(), clock_);
-    std::size_t count = 0;
-    while (count < buffer.size()) {
-        const Wait wait = waitFor(socket_, POLLIN, pollMilliseconds(deadline.remaining()));
-        if (wait == Wait::TimedOut) break;
-        if (wait == Wait::Failed) return {false, count};
-        const long got = receiveSome(buffer.subspan(count));
-        if (got < 0) return {false, count};
-        if (got == 0) continue;
-        count += static_cast<std::size_t>(got);
-        deadline.bytesArrived();
-    }
-    return {true, count};
+    return readStream(
+        timeouts_, buffer, clock_,
+        [this](auto limit) { return waitFor(socket_, POLLIN, pollMilliseconds(limit)); },
+        [this](std::span<std::uint8_t> into) { return receiveSome(into); });
 }
 
 std::size_t TcpSerialPort::write(std::span<const std::uint8_t> bytes) {
-    const auto deadline = writeDeadline(timeouts_, bytes.size(), clock_);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto put = ::send(socket_, reinterpret_cast<const char*>(bytes.data() + written),
-                                static_cast<int>(bytes.size() - written), kSendFlags);
-        if (put > 0) {
-            written += static_cast<std::size_t>(put);
-            continue;
-        }
-        if (put < 0 && !wouldBlock(lastSocketError())) break;
-        const auto left = timeUntil(deadline, clock_);
-        if (left && left->count() == 0) break;
-        if (waitFor(socket_, POLLOUT, pollMilliseconds(left)) != Wait::Ready) break;
-    }
-    return written;
+    return writeStream(
+        timeouts_, bytes, clock_,
+        [this](auto limit) { return waitFor(socket_, POLLOUT, pollMilliseconds(limit)); },
+        [this](std::span<const std::uint8_t> from) -> long {
+            const auto put = ::send(socket_, reinterpret_cast<const char*>(from.data()),
+                                    static_cast<int>(from.size()), kSendFlags);
+            if (put < 0 && !wouldBlock(lastSocketError())) return -1;
+            return put < 0 ? 0 : static_cast<long>(put);
+        });
 }
 
 OpenResult failure(OpenError error, const std::string& name, const std::string& what) {
@@ -230,7 +204,7 @@ SocketHandle connectTo(const addrinfo& address, int& error) {
     }
     if (::connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
         error = lastSocketError();
-        if (!connectPending(error) || waitFor(s, POLLOUT, kConnectTimeoutMs) != Wait::Ready) {
+        if (!connectPending(error) || waitFor(s, POLLOUT, kConnectTimeoutMs) != LineWait::Ready) {
             closeSocket(s);
             return kNoSocket;
         }

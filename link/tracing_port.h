@@ -56,17 +56,12 @@ class TracingPortOpener final : public PortOpener {
 
 // A Clock decorator that records every protocol pause in the log, so that a trace
 // shows the waits between the frames as well.
-class TracingClock final : public Clock {
+class TracingClock final : public ClockDecorator {
   public:
-    TracingClock(Clock& inner, TraceLog& log) : inner_(inner), log_(log) {}
-    TimePoint now() const override { return inner_.now(); }
+    TracingClock(Clock& inner, TraceLog& log) : ClockDecorator(inner), log_(log) {}
     void sleep(Millis duration) override;
-    std::chrono::microseconds scaled(Millis duration) const override {
-        return inner_.scaled(duration);
-    }
 
   private:
-    Clock& inner_;
     TraceLog& log_;
 };
 

@@ -66,17 +66,12 @@ class StoppablePortOpener final : public PortOpener {
 };
 
 // A clock whose pauses end early when a stop is requested.
-class StoppableClock final : public Clock {
+class StoppableClock final : public ClockDecorator {
   public:
-    StoppableClock(Clock& inner, const UpdateStop& stop) : inner_(inner), stop_(stop) {}
-    TimePoint now() const override { return inner_.now(); }
+    StoppableClock(Clock& inner, const UpdateStop& stop) : ClockDecorator(inner), stop_(stop) {}
     void sleep(Millis duration) override;
-    std::chrono::microseconds scaled(Millis duration) const override {
-        return inner_.scaled(duration);
-    }
 
   private:
-    Clock& inner_;
     const UpdateStop& stop_;
 };
 

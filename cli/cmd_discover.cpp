@@ -26,20 +26,16 @@ int runDiscover(const DiscoverOptions& options) {
         std::fprintf(stderr, "tarvel-flash discover: %s\n", choice.error.c_str());
         return ExitUsage;
     }
-    UpdateSession session;
-    applyLinkOptions(options.link, choice, session);
-    std::FILE* human = options.json ? stderr : stdout;
-    ProgressPrinter printer(human, isTerminal(human));
-    SignalStop signals(printer, stderr);  // before any other thread
-    RunLink link(options.link, choice, &signals.stop());
-
+    OneDisplayRun run(options.link, choice, options.json);
+    UpdateSession& session = run.session;
+    std::FILE* human = run.human;
     std::fprintf(human, "Looking for Display...\n");
-    Discovery discovery(session, link.opener(), link.clock(), signals);
+    Discovery discovery(session, run.link.opener(), run.link.clock(), run.signals);
     const bool found = discovery.run() == DiscoveryFound;
-    printer.finishBar();
-    if (signals.stoppedBy() != 0) {
-        std::fprintf(stderr, "%s\n", signals.stoppedMessage().c_str());
-        return signals.exitStatus();
+    run.printer.finishBar();
+    if (run.signals.stoppedBy() != 0) {
+        std::fprintf(stderr, "%s\n", run.signals.stoppedMessage().c_str());
+        return run.signals.exitStatus();
     }
 
     reportPortFailures(discovery.openFailures(), choice, stderr);

@@ -33,17 +33,17 @@ class SingleRunPrinter final : public RunListener {
     std::FILE* human_;
 };
 
-RunEnd runChain(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
-                RunLink& link, ProgressPrinter& printer, SignalStop& signals, std::FILE* human) {
+RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoice& choice) {
     UpdateDownloads downloads;
-    if (std::string problem = prepareImage(options, session, downloads, human); !problem.empty())
+    if (std::string problem = prepareImage(options, run.session, downloads, run.human);
+        !problem.empty())
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
-    std::fprintf(human, "Looking for Display...\n");
-    SingleRunPrinter listener(printer, choice, human);
-    RunEnd end = updateDisplay(options, session, downloads, link.opener(), link.clock(), signals,
-                               listener, &signals.stop());
-    if (signals.stoppedBy() != 0)
-        return {signals.exitStatus(), signals.stoppedMessage(), end.result, {}};
+    std::fprintf(run.human, "Looking for Display...\n");
+    SingleRunPrinter listener(run.printer, choice, run.human);
+    RunEnd end = updateDisplay(options, run.session, downloads, run.link.opener(), run.link.clock(),
+                               run.signals, listener, &run.signals.stop());
+    if (run.signals.stoppedBy() != 0)
+        return {run.signals.exitStatus(), run.signals.stoppedMessage(), end.result, {}};
     reportPortFailures(end.openFailures, choice, stderr);
     return end;
 }
@@ -54,18 +54,14 @@ int runUpdate(const UpdateOptions& options) {
         std::fprintf(stderr, "tarvel-flash update: %s\n", choice.error.c_str());
         return ExitUsage;
     }
-    UpdateSession session;
-    applyLinkOptions(options.link, choice, session);
-    std::FILE* human = options.json ? stderr : stdout;
-    ProgressPrinter printer(human, isTerminal(human));
-    SignalStop signals(printer, stderr);  // before any other thread
-    RunLink link(options.link, choice, &signals.stop());
+    OneDisplayRun run(options.link, choice, options.json);
+    const UpdateSession& session = run.session;
 
     const auto started = LogClock::now();
-    RunEnd end = runChain(options, session, choice, link, printer, signals, human);
-    if (!link.writeTrace())
+    RunEnd end = runChain(options, run, choice);
+    if (!run.link.writeTrace())
         std::fprintf(stderr, "cannot write the trace to %s\n", options.link.traceFile.c_str());
-    std::fprintf(end.status == ExitSuccess ? human : stderr, "%s\n", end.message.c_str());
+    std::fprintf(end.status == ExitSuccess ? run.human : stderr, "%s\n", end.message.c_str());
     if (options.json) std::cout << runJson(end, session, choice).dump(2) << std::endl;
     if (options.logFile && end.status != ExitUnusableImage)
         appendToLog(

@@ -102,6 +102,14 @@ bool RunLink::writeTrace() const {
     return traceFile_.empty() || static_cast<bool>(traceOut_);
 }
 
+OneDisplayRun::OneDisplayRun(const LinkOptions& options, const PortChoice& choice, bool json)
+    : human(json ? stderr : stdout),
+      printer(human, isTerminal(human)),
+      signals(printer, stderr),
+      link(options, choice, &signals.stop()) {
+    applyLinkOptions(options, choice, session);
+}
+
 void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,
                       UpdateSession& session) {
     session.settings.portIndex = choice.portIndex;

@@ -9,6 +9,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/port_choice.h"
+#include "cli/progress_printer.h"
+#include "cli/signal_stop.h"
 #include "link/clock.h"
 #include "link/discovery.h"
 #include "link/system_port_opener.h"
@@ -72,6 +74,20 @@ class RunLink {
 
 // Fills the session's link settings from the options.
 void applyLinkOptions(const LinkOptions& options, const PortChoice& choice, UpdateSession& session);
+
+// What discover and update set up for one display once its port is chosen: the session
+// with the link settings, the progress printer on the human output (standard error under
+// --json, so that standard output holds the JSON alone), the signal handling (made before
+// any other thread starts) and the link, which stops between frames when a signal asks.
+struct OneDisplayRun {
+    OneDisplayRun(const LinkOptions& options, const PortChoice& choice, bool json);
+
+    UpdateSession session;
+    std::FILE* human;
+    ProgressPrinter printer;
+    SignalStop signals;
+    RunLink link;
+};
 
 // Prints why ports that exist could not be opened or were left alone, with the way to get
 // access when permissions were the cause.

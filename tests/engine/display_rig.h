@@ -1,11 +1,15 @@
 #pragma once
 // A simulated display on a pseudo-terminal with the engine's side wired to it: the
 // session, a port opener that resolves COMn to the simulator's pty, a compressed clock
-// and a trace of every frame. Shared by the engine tests.
+// and a trace of every frame and every pause the engine asked for. Shared by the engine
+// tests.
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,6 +61,7 @@ class DisplayRig {
     explicit DisplayRig(const nlohmann::json& scenario = {{"start", "on"}},
                         double timeScale = kTimeScale, std::vector<std::string> extra = {})
         : clock(timeScale),
+          tracedClock(clock, trace),
           sim_(std::make_unique<SimProcess>(simArguments(files, scenario, timeScale, extra))),
           system_(PortResolver({{kComNumber, sim_->portPath()}})),
           opener(system_, trace) {
@@ -78,10 +83,10 @@ class DisplayRig {
     std::string imagePath() const { return files.folder() + "image.bin"; }
 
     int discover() {
-        Discovery discovery(session, opener, clock, observer);
+        Discovery discovery(session, opener, tracedClock, observer);
         return discovery.run();
     }
-    UpdateResult update() { return runUpdate(session, opener, clock, observer); }
+    UpdateResult update() { return runUpdate(session, opener, tracedClock, observer); }
     // Discovery, then the update, as the wizard runs them.
     UpdateResult discoverAndUpdate() {
         if (discover() != DiscoveryFound) return ResultNotFound;
@@ -104,28 +109,79 @@ class DisplayRig {
         return std::any_of(events.begin(), events.end(),
                            [](const TraceEvent& e) { return e.kind == TraceEvent::Kind::Open; });
     }
-    // Protocol milliseconds between the first write of a and the next write of b after it.
-    double msBetweenWrites(const Bytes& a, const Bytes& b) const {
+    // When the engine wrote a first, and b next after it; nullopt when it did not.
+    std::optional<std::pair<Clock::TimePoint, Clock::TimePoint>> writeTimes(const Bytes& a,
+                                                                            const Bytes& b) const {
         auto events = trace.events();
         auto first = std::find_if(events.begin(), events.end(), [&](const TraceEvent& e) {
             return e.kind == TraceEvent::Kind::Write && e.bytes == a;
         });
-        if (first == events.end()) return -1;
+        if (first == events.end()) return std::nullopt;
         auto second = std::find_if(first + 1, events.end(), [&](const TraceEvent& e) {
             return e.kind == TraceEvent::Kind::Write && e.bytes == b;
         });
-        if (second == events.end()) return -1;
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(second->at - first->at);
+        if (second == events.end()) return std::nullopt;
+        return std::pair{first->at, second->at};
+    }
+    // Protocol milliseconds between the first write of a and the next write of b after it.
+    double msBetweenWrites(const Bytes& a, const Bytes& b) const {
+        auto times = writeTimes(a, b);
+        if (!times) return -1;
+        auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(times->second - times->first);
         return static_cast<double>(us.count()) / 1000.0 / clock.scale();
+    }
+    // Protocol milliseconds of the pauses the engine asked for between two times.
+    double pausesAskedMs(Clock::TimePoint from, Clock::TimePoint to) const {
+        double ms = 0;
+        for (const TraceEvent& e : trace.events())
+            if (e.kind == TraceEvent::Kind::Pause && e.at >= from && e.at <= to)
+                ms += double(e.pause.count());
+        return ms;
+    }
+    // Protocol milliseconds the engine spent waiting since the given time: the pauses it
+    // asked for, and each read's wait, never counted longer than the read's total timeout.
+    // The time the machine takes to run the engine, open ports and wake it up is left
+    // out, so that a loaded machine does not inflate it.
+    double protocolMsSince(Clock::TimePoint since) const {
+        double ms = 0;
+        std::map<std::string, SerialTimeouts> timeouts;
+        std::optional<Clock::TimePoint> last;  // when the engine last did something
+        for (const TraceEvent& e : trace.events()) {
+            if (e.at < since) continue;
+            if (e.kind == TraceEvent::Kind::Timeouts) timeouts[e.portName] = e.timeouts;
+            if (e.kind == TraceEvent::Kind::Read && last) {
+                const double tookMs =
+                    std::chrono::duration<double, std::milli>(e.at - *last).count() / clock.scale();
+                ms += readWaitMs(timeouts[e.portName], e.requested, tookMs);
+            }
+            last = e.at;
+            if (e.kind == TraceEvent::Kind::Pause) {
+                ms += double(e.pause.count());
+                *last += clock.scaled(e.pause);
+            }
+        }
+        return ms;
     }
 
     TempDir files;
     UpdateSession session;
     SystemClock clock;
     TraceLog trace;
+    TracingClock tracedClock;  // the clock the engine runs on
     RecordingObserver observer;
 
   private:
+    static double readWaitMs(const SerialTimeouts& t, std::size_t requested, double tookMs) {
+        if (t.readInterval == kImmediateRead && t.readTotalConstant == 0 &&
+            t.readTotalMultiplier == 0)
+            return 0;
+        if (t.readTotalConstant == 0 && t.readTotalMultiplier == 0) return tookMs;
+        const double total =
+            double(t.readTotalConstant) + double(t.readTotalMultiplier) * double(requested);
+        return std::min(tookMs, total);
+    }
+
     std::unique_ptr<SimProcess> sim_;
     SystemPortOpener system_;
 

@@ -3,7 +3,10 @@
 // answer, slow answers on both sides of the timeouts, a display that goes silent in the
 // middle of the download, and a line that disappears (the simulator killed) during
 // discovery and during the update. Each row names the expected ending, a bound on the
-// protocol time it may take, and leaves no thread running.
+// protocol time it may take, and leaves no thread running. Protocol time is what the engine
+// waited for (its pauses, its reads up to their timeouts), so that a loaded machine, which
+// stretches every compressed millisecond of its own lateness twenty times, does not count;
+// a run that hangs is caught by a generous bound on the real time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,7 +52,7 @@ struct FaultCase {
     std::uint8_t kind;
     json scenario;
     int expected;          // DiscoveryResult or UpdateResult
-    double maxProtocolMs;  // wall time divided by the time scale
+    double maxProtocolMs;  // the pauses and read waits, in uncompressed milliseconds
     std::optional<LineCut> cut;
     std::uint8_t vcom;
 };
@@ -115,6 +118,10 @@ class LineCutter {
     std::thread thread_;
 };
 
+// A hang guard only: how much longer than its protocol bound a row may run in real time.
+constexpr double kHangFactor = 4;
+constexpr double kHangMarginMs = 5000;
+
 class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultMatrix, EndsAsExpectedInBoundedTime) {
@@ -135,21 +142,24 @@ TEST_P(FaultMatrix, EndsAsExpectedInBoundedTime) {
         std::optional<LineCutter> cutter;
         if (c.cut) cutter.emplace(rig, *c.cut);
 
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = rig.clock.now();
         const int result = c.task == Task::Discover ? rig.discover() : rig.update();
-        const std::chrono::duration<double, std::milli> wall =
-            std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::milli> wall = rig.clock.now() - start;
         const bool cutMade = cutter && cutter->finish();
+        const double protocolMs = rig.protocolMsSince(start);
 
         EXPECT_EQ(result, c.expected);
-        EXPECT_LE(wall.count() / rig.clock.scale(), c.maxProtocolMs);
+        EXPECT_LE(protocolMs, c.maxProtocolMs);
+        EXPECT_LE(wall.count(), c.maxProtocolMs * rig.clock.scale() * kHangFactor + kHangMarginMs)
+            << "the run took far longer than its waits";
         if (c.cut) {
             EXPECT_TRUE(cutMade) << "the line was never cut";
         }
         if (c.task == Task::Update && result != ResultSuccess && isMainFirmware(c.kind)) {
             EXPECT_EQ(rig.countWrites(loader::restart()), 0u) << "a failed download restarted";
         }
-        RecordProperty("protocol_ms", std::to_string(wall.count() / rig.clock.scale()));
+        RecordProperty("protocol_ms", std::to_string(protocolMs));
+        RecordProperty("wall_ms", std::to_string(wall.count()));
         // The frames of a failed row, or of every row with TARVEL_FAULT_TRACE set.
         if (HasFailure() || std::getenv("TARVEL_FAULT_TRACE")) rig.trace.writeText(std::cerr);
     }

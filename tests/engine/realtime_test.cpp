@@ -1,5 +1,8 @@
 // One main firmware update in real time (time scale 1), with the protocol's pauses
-// checked in the trace. Takes about ten seconds.
+// checked in the trace. Takes about ten seconds. No pause may end early: the time between
+// the writes around it, stamped as the engine writes, bounds it from below. That it is no
+// longer than specified shows in the pauses the engine asked its clock for; the real time
+// is bounded only loosely, since a loaded machine runs late.
 #include <gtest/gtest.h>
 
 #include "tests/engine/display_rig.h"
@@ -8,8 +11,8 @@
 namespace tarvel::test {
 namespace {
 
-// How much later than its specified length a pause may end on a loaded machine.
-constexpr double kSlackMs = 250;
+// How much later than its specified length a pause may end in real time: a hang guard.
+constexpr double kHangSlackMs = 2000;
 
 struct Pause {
     const char* name;
@@ -34,7 +37,8 @@ TEST(Realtime, MainFirmwareUpdateKeepsThePauses) {
     const double startWait =
         std::chrono::duration<double, std::milli>(firstUpdateOpen->at - started).count();
     EXPECT_GE(startWait, 1500.0);
-    EXPECT_LT(startWait, 1500.0 + kSlackMs);
+    EXPECT_EQ(rig.pausesAskedMs(started, firstUpdateOpen->at), 1500.0);
+    EXPECT_LT(startWait, 1500.0 + kHangSlackMs);
 
     Bytes firstBlockPrefix{0x03, 0x10, 0xED};
     Bytes firstBlock;
@@ -54,9 +58,12 @@ TEST(Realtime, MainFirmwareUpdateKeepsThePauses) {
     };
     for (const Pause& p : pauses) {
         SCOPED_TRACE(p.name);
+        const auto times = rig.writeTimes(p.after, p.before);
+        ASSERT_TRUE(times);
         const double ms = rig.msBetweenWrites(p.after, p.before);
         EXPECT_GE(ms, p.ms);
-        EXPECT_LT(ms, p.ms + kSlackMs);
+        EXPECT_EQ(rig.pausesAskedMs(times->first, times->second), p.ms);
+        EXPECT_LT(ms, p.ms + kHangSlackMs);
     }
 }
 

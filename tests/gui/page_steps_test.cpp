@@ -6,8 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <future>
+#include <memory>
+#include <optional>
 
 #include "image/image_kind.h"
+#include "link/power_on.h"
 #include "link/result_codes.h"
 #include "pages/page_configuration.h"
 #include "pages/page_texts.h"
@@ -45,6 +48,17 @@ struct Wizard {
     }
     WizardPage* at(int dialogId) { return harness.goTo(dialogId) ? harness.current() : nullptr; }
     UpdateSession& session() { return harness.session; }
+    // The clock's time when the page of the given id is next made, as the frame moves to it:
+    // stamped by the move itself, however late the test looks.
+    std::shared_ptr<std::optional<Clock::TimePoint>> stampWhenMade(int dialogId) {
+        auto made = std::make_shared<std::optional<Clock::TimePoint>>();
+        PageFactory inner = *harness.registry.find(dialogId);
+        harness.registry.add(dialogId, [this, inner, made](WizardContext& context, QWidget* frame) {
+            if (!*made) *made = harness.clock.now();
+            return inner(context, frame);
+        });
+        return made;
+    }
 
     WizardHarness harness{PageSet::Real};
 };
@@ -209,15 +223,17 @@ class PageStepsTest : public QObject {
         Wizard w;
         auto* updating = static_cast<CPAGE5*>(w.at(kUpdatingPageId));
         QVERIFY(updating);
-        // The second the text stays shortened to a fifth only, so that it is still there
-        // when the events have settled on a busy machine.
         w.harness.clock = SystemClock(0.2);
+        const auto moved = w.stampWhenMade(page);
+        const auto resultAt = w.harness.clock.now();
         updating->handleResult(code);
-        settle();
-        // The text first; the page changes a (compressed) second later.
+        // The text first; the page changes a (compressed) second later by the page's clock,
+        // as the move's own stamp shows.
         QCOMPARE(updating->controlText(1066), text);
-        QCOMPARE(w.harness.current(), updating);
+        settle();
         QTRY_COMPARE(w.harness.current()->dialogId(), page);
+        QVERIFY(*moved);
+        QVERIFY(**moved - resultAt >= w.harness.clock.scaled(kResultShownFor));
     }
 
     // The pages' own table: each outcome's command, by the number the frame's commands

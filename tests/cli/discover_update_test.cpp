@@ -11,6 +11,7 @@
 #include "tests/image/image_fixtures.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_process.h"
+#include "tests/support/wake_latency.h"
 
 namespace tarvel::test {
 namespace {
@@ -124,7 +125,8 @@ TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
 // after the update's last frame (for the MCU board after its flash write too), then half a
 // second between "POW" and "PON". On the tool's side (its trace) the bounds are the
 // compressed times themselves, since no wait may end early; on the display's side they
-// allow for the simulator's own lateness in reading a frame on a busy machine.
+// allow for the simulator's own lateness in reading a frame: a few milliseconds on a quiet
+// machine, and as much as a thread was woken late during the run on a busy one.
 struct SpacingCase {
     const char* name;
     std::string file;
@@ -132,7 +134,7 @@ struct SpacingCase {
     double waitsAfterLastMs;  // what the display makes the host wait for after it
 };
 
-constexpr double kSimulatorReadLatencyMs = 10;  // real milliseconds
+constexpr double kSimulatorReadLatencyMs = 10;  // real milliseconds, on a quiet machine
 
 // What the host sent after its last frame of the given name, byte by byte, each with the
 // time the display heard it: a display still in its loader after an EDID update reads the
@@ -193,6 +195,7 @@ TEST_P(PowerOnSpacing, FramesComeAsTheWizardSpacesThem) {
     sim = std::make_unique<SimProcess>(std::vector<std::string>{
         "--tcp", "0", "--model", "TVL-5500", "--any-speed", "--time-scale", kScale});
     ASSERT_TRUE(sim->started()) << sim->startError();
+    WakeLatencyProbe wakeLatency;
     ToolRun run = update(c.file.empty() ? mcu.string() : c.file, {"--trace", trace.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
@@ -205,6 +208,7 @@ TEST_P(PowerOnSpacing, FramesComeAsTheWizardSpacesThem) {
         after = hostBytesAfter(sim->transcript(), c.lastFrame);
     }
     sim->stop();
+    const double readLatencyMs = kSimulatorReadLatencyMs + wakeLatency.stop();
     ASSERT_GE(after.lastFrameMs, 0.0);
     ASSERT_EQ(after.bytes.size(), powerOn.size()) << "only the two power-on frames follow";
     for (std::size_t i = 0; i < powerOn.size(); ++i) ASSERT_EQ(after.bytes[i].first, powerOn[i]);
@@ -223,10 +227,11 @@ TEST_P(PowerOnSpacing, FramesComeAsTheWizardSpacesThem) {
     std::printf(
         "%s: display heard the last frame to POW %.3f ms, POW to PON %.3f ms; the "
         "tool wrote POW %.3f ms after closing the update's port, PON %.3f ms later "
-        "(times %.2f)\n",
-        c.name, toPow, toPon, tool.powMs - tool.updateClosedMs, tool.ponMs - tool.powMs, scale);
-    EXPECT_GE(toPow, (c.waitsAfterLastMs * scale) + spacing - kSimulatorReadLatencyMs);
-    EXPECT_GE(toPon, pause - kSimulatorReadLatencyMs);
+        "(times %.2f; the display may read %.3f ms late)\n",
+        c.name, toPow, toPon, tool.powMs - tool.updateClosedMs, tool.ponMs - tool.powMs, scale,
+        readLatencyMs);
+    EXPECT_GE(toPow, (c.waitsAfterLastMs * scale) + spacing - readLatencyMs);
+    EXPECT_GE(toPon, pause - readLatencyMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(

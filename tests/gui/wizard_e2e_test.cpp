@@ -23,6 +23,7 @@
 #include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "tests/image/image_fixtures.h"
+#include "tests/support/wake_latency.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"
 
@@ -247,11 +248,15 @@ class WizardEndToEndTest : public QObject {
         w.throughDiscovery();
         QCOMPARE(w.at(), kReadyPageId);
         QVERIFY(w.harness.current()->controlText(1067).startsWith("TVL-5500 on COM5 port"));
+        tarvel::test::WakeLatencyProbe wakeLatency;
         w.next();
         QCOMPARE(w.at(), kUpdatingPageId);
         QTRY_COMPARE_WITH_TIMEOUT(w.at(), kResultsPageId, kUpdateTimeoutMs);
         QTest::qWait(int(3000 * kTimeScale) + 200);
         display.stop();
+        // The display's lateness in reading a frame: a few milliseconds on a quiet machine,
+        // as much as a thread was woken late during the run on a busy one.
+        const double readLatencyMs = 10 + wakeLatency.stop();
 
         QCOMPARE(display.flash(), flashImageOf(kSamples + "TVL5500_V105.hex"));
         const auto line = display.transcript();
@@ -267,7 +272,7 @@ class WizardEndToEndTest : public QObject {
         // the two frames, compressed alike on both sides of the line. On the wizard's side
         // (its ports' trace) the compressed times themselves bound the waits, since none may
         // end early; on the display's side the bounds allow for the simulator's lateness in
-        // reading a frame on a busy machine.
+        // reading the first of the two frames.
         const double spacing = double((kResultShownFor + kPowerOnDelay).count()) * kTimeScale;
         const double pause = double(kPowerOnFramePause.count()) * kTimeScale;
         const WizardSideTimes wizard = wizardSideTimes(w.harness.trace.events());
@@ -279,13 +284,12 @@ class WizardEndToEndTest : public QObject {
         qInfo(
             "the wizard wrote POW %.3f ms after closing the update's port, PON %.3f ms "
             "later; the display heard POW %.3f ms after the restart, PON %.3f ms later "
-            "(times %.2f)",
-            wroteToPow, wroteToPon, heardToPow, heardToPon, kTimeScale);
+            "(times %.2f; the display may read %.3f ms late)",
+            wroteToPow, wroteToPon, heardToPow, heardToPon, kTimeScale, readLatencyMs);
         QVERIFY(wroteToPow >= spacing);
         QVERIFY(wroteToPon >= pause);
-        constexpr double kSimulatorReadLatencyMs = 10;
-        QVERIFY(heardToPow >= spacing - kSimulatorReadLatencyMs);
-        QVERIFY(heardToPon >= pause - kSimulatorReadLatencyMs);
+        QVERIFY(heardToPow >= spacing - readLatencyMs);
+        QVERIFY(heardToPon >= pause - readLatencyMs);
     }
 
     void edidIsStampedWithTheChosenDate() {

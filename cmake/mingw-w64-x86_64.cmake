@@ -1,8 +1,8 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 (POSIX thread model), for the
-# engine libraries, tarvel-flash.exe and the engine's unit tests. The Qt wizard and the
-# display simulator are not cross-built. Use:
-#   cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DTARVEL_BUILD_GUI=OFF -DTARVEL_BUILD_SIM=OFF -DTARVEL_BUILD_BENCH=OFF
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (POSIX thread model): the engine
+# libraries, tarvel-flash.exe and the engine's unit tests; with Qt for Windows (built by
+# scripts/build-windows-qt, its folder in TARVEL_QT_MINGW) also the wizard, its tests and
+# its deploy folder. The display simulator is not cross-built. Use the preset:
+#   TARVEL_QT_MINGW=$(scripts/build-windows-qt) cmake --preset mingw
 # Tests run through Wine (CMAKE_CROSSCOMPILING_EMULATOR); scripts/windows-test does it all.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -18,9 +18,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static libgcc, libstdc++ and winpthread: the programs run under Wine, or on a Windows
-# machine, without a MinGW runtime beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Qt for Windows: found as a root of its own, its tools (moc, rcc, uic) taken from the
+# host's Qt of the same version.
+if(NOT DEFINED TARVEL_QT_MINGW AND DEFINED ENV{TARVEL_QT_MINGW})
+  set(TARVEL_QT_MINGW $ENV{TARVEL_QT_MINGW})
+endif()
+set(TARVEL_QT_MINGW "${TARVEL_QT_MINGW}" CACHE PATH "Qt for Windows (scripts/build-windows-qt)")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARVEL_QT_MINGW)
+if(TARVEL_QT_MINGW)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TARVEL_QT_MINGW})
+  set(QT_HOST_PATH /usr CACHE PATH "The host's Qt, for its tools")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "The host Qt's CMake files")
+endif()
 
 # CLI11 and nlohmann-json are header-only. Their Debian folders are offered to the cross
 # compiler on their own, so that no other native header can slip into a Windows build.

@@ -1,0 +1,75 @@
+# What the wizard needs beside tarvel-updater.exe on Windows, as Debian has no windeployqt:
+# the Qt DLLs it links, the windows platform plugin, the Vista style plugin and the
+# MinGW-w64 runtime that Qt's DLLs and the wizard share (libstdc++, libgcc, winpthread).
+# Every one is stripped into the build folder, and installed from there with the wizard
+# (component tarvel-updater):
+#
+#   cmake --build --preset mingw --target tarvel-updater-deploy   # into build-mingw/deploy
+#
+# Also lets the Qt programs of the build (the wizard's tests) run under Wine from the
+# build folder: the emulator finds the same DLLs and plugins through WINEPATH and
+# QT_PLUGIN_PATH. Included from the top CMakeLists.txt in a MinGW build with Qt, before
+# any target is defined.
+
+# name of the DLL or plugin in the deploy folder -> where it comes from
+set(tarvel_deploy_files)
+foreach(module Core Gui Widgets)
+  get_target_property(location Qt6::${module} IMPORTED_LOCATION_RELEASE)
+  list(APPEND tarvel_deploy_files "Qt6${module}.dll=${location}")
+endforeach()
+foreach(plugin platforms/qwindows styles/qwindowsvistastyle)
+  list(APPEND tarvel_deploy_files "${plugin}.dll=${TARVEL_QT_MINGW}/plugins/${plugin}.dll")
+endforeach()
+foreach(runtime libstdc++-6 libgcc_s_seh-1 libwinpthread-1)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}.dll
+                  OUTPUT_VARIABLE location OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(location "${location}" REALPATH)
+  if(NOT EXISTS "${location}")
+    message(FATAL_ERROR "windows_deploy: ${runtime}.dll not found beside ${CMAKE_CXX_COMPILER}")
+  endif()
+  list(APPEND tarvel_deploy_files "${runtime}.dll=${location}")
+endforeach()
+
+find_program(TARVEL_MINGW_STRIP NAMES x86_64-w64-mingw32-strip REQUIRED)
+set(tarvel_stripped ${PROJECT_BINARY_DIR}/deploy-stripped)
+set(tarvel_stripped_files)
+set(tarvel_wine_path)
+foreach(entry ${tarvel_deploy_files})
+  string(REGEX MATCH "^[^=]+" name "${entry}")
+  string(REGEX REPLACE "^[^=]+=" "" location "${entry}")
+  add_custom_command(OUTPUT ${tarvel_stripped}/${name}
+    COMMAND ${TARVEL_MINGW_STRIP} --strip-unneeded -o ${tarvel_stripped}/${name} ${location}
+    DEPENDS ${location}
+    COMMENT "Stripping ${name}"
+    VERBATIM)
+  list(APPEND tarvel_stripped_files ${tarvel_stripped}/${name})
+  get_filename_component(folder "${location}" DIRECTORY)
+  if(NOT name MATCHES "/")
+    list(APPEND tarvel_wine_path "Z:${folder}")
+  endif()
+  get_filename_component(destination "${name}" DIRECTORY)
+  install(FILES ${tarvel_stripped}/${name} DESTINATION ./${destination} COMPONENT tarvel-updater)
+endforeach()
+add_custom_target(tarvel_deploy_files ALL DEPENDS ${tarvel_stripped_files})
+
+# Wine: the DLLs' own folders on its search path, Qt's plugins where Qt looks for them.
+list(REMOVE_DUPLICATES tarvel_wine_path)
+string(REPLACE "/" "\\" tarvel_wine_path "${tarvel_wine_path}")
+string(REPLACE ";" "\\;" tarvel_wine_path "${tarvel_wine_path}")
+string(REPLACE "/" "\\" tarvel_wine_plugins "Z:${TARVEL_QT_MINGW}/plugins")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env "WINEPATH=${tarvel_wine_path}"
+      "QT_PLUGIN_PATH=${tarvel_wine_plugins}" ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
+# The deploy folder: the wizard and what it needs, as the installer lays it out.
+function(tarvel_add_deploy_target)
+  install(TARGETS tarvel-updater RUNTIME DESTINATION . COMPONENT tarvel-updater)
+  add_custom_target(tarvel-updater-deploy
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/deploy
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --component tarvel-updater
+            --prefix ${PROJECT_BINARY_DIR}/deploy --strip
+    DEPENDS tarvel-updater tarvel_deploy_files
+    COMMENT "Deploy folder of the wizard in ${PROJECT_BINARY_DIR}/deploy"
+    VERBATIM)
+endfunction()

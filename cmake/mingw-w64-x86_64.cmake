@@ -2,7 +2,7 @@
 # libraries, tarvel-flash.exe and the engine's unit tests; with Qt for Windows (built by
 # scripts/build-windows-qt, its folder in TARVEL_QT_MINGW) also the wizard, its tests and
 # its deploy folder. The display simulator is not cross-built. Use the preset:
-#   TARVEL_QT_MINGW=$(scripts/build-windows-qt) cmake --preset mingw
+#   scripts/build-windows-qt && cmake --preset mingw
 # Tests run through Wine (CMAKE_CROSSCOMPILING_EMULATOR); scripts/windows-test does it all.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -19,9 +19,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Qt for Windows: found as a root of its own, its tools (moc, rcc, uic) taken from the
-# host's Qt of the same version.
+# host's Qt of the same version. Its folder: TARVEL_QT_MINGW as given (cache or
+# environment), else the one scripts/build-windows-qt has built on this machine, if any.
 if(NOT DEFINED TARVEL_QT_MINGW AND DEFINED ENV{TARVEL_QT_MINGW})
   set(TARVEL_QT_MINGW $ENV{TARVEL_QT_MINGW})
+elseif(NOT DEFINED TARVEL_QT_MINGW)
+  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-qt --print
+                  OUTPUT_VARIABLE TARVEL_QT_MINGW RESULT_VARIABLE _tarvel_qt_missing
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(_tarvel_qt_missing)
+    set(TARVEL_QT_MINGW "")
+  endif()
 endif()
 set(TARVEL_QT_MINGW "${TARVEL_QT_MINGW}" CACHE PATH "Qt for Windows (scripts/build-windows-qt)")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARVEL_QT_MINGW)

@@ -7,8 +7,7 @@
 #   cmake --build --preset mingw --target tarvel-updater-deploy   # into build-mingw/deploy
 #
 # Also lets the Qt programs of the build (the wizard's tests) run under Wine from the
-# build folder: the emulator finds the same DLLs and plugins through WINEPATH and
-# QT_PLUGIN_PATH. Included from the top CMakeLists.txt in a MinGW build with Qt, before
+# build folder: the emulator finds the same DLLs and plugins through WINEPATH. Included from the top CMakeLists.txt in a MinGW build with Qt, before
 # any target is defined.
 
 # name of the DLL or plugin in the deploy folder -> where it comes from
@@ -33,7 +32,6 @@ endforeach()
 find_program(TARVEL_MINGW_STRIP NAMES x86_64-w64-mingw32-strip REQUIRED)
 set(tarvel_stripped ${PROJECT_BINARY_DIR}/deploy-stripped)
 set(tarvel_stripped_files)
-set(tarvel_wine_path)
 foreach(entry ${tarvel_deploy_files})
   string(REGEX MATCH "^[^=]+" name "${entry}")
   string(REGEX REPLACE "^[^=]+=" "" location "${entry}")
@@ -43,23 +41,31 @@ foreach(entry ${tarvel_deploy_files})
     COMMENT "Stripping ${name}"
     VERBATIM)
   list(APPEND tarvel_stripped_files ${tarvel_stripped}/${name})
-  get_filename_component(folder "${location}" DIRECTORY)
-  if(NOT name MATCHES "/")
-    list(APPEND tarvel_wine_path "Z:${folder}")
-  endif()
   get_filename_component(destination "${name}" DIRECTORY)
   install(FILES ${tarvel_stripped}/${name} DESTINATION ./${destination} COMPONENT tarvel-updater)
 endforeach()
 add_custom_target(tarvel_deploy_files ALL DEPENDS ${tarvel_stripped_files})
 
-# Wine: the DLLs' own folders on its search path, Qt's plugins where Qt looks for them.
-list(REMOVE_DUPLICATES tarvel_wine_path)
-string(REPLACE "/" "\\" tarvel_wine_path "${tarvel_wine_path}")
-string(REPLACE ";" "\\;" tarvel_wine_path "${tarvel_wine_path}")
-string(REPLACE "/" "\\" tarvel_wine_plugins "Z:${TARVEL_QT_MINGW}/plugins")
+# Wine: every DLL of Qt and of the runtime linked into one folder on its search path (one
+# folder, as a list in WINEPATH would not survive the emulator's command line), with Qt's
+# plugins beside it where Qt looks for them (../plugins from Qt6Core.dll).
+set(tarvel_wine_qt ${PROJECT_BINARY_DIR}/wine-qt)
+file(REMOVE_RECURSE ${tarvel_wine_qt})
+file(MAKE_DIRECTORY ${tarvel_wine_qt}/bin)
+file(CREATE_LINK ${TARVEL_QT_MINGW}/plugins ${tarvel_wine_qt}/plugins SYMBOLIC)
+file(GLOB tarvel_qt_dlls ${TARVEL_QT_MINGW}/bin/*.dll)
+foreach(entry ${tarvel_deploy_files} ${tarvel_qt_dlls})
+  string(REGEX REPLACE "^[^=]+=" "" location "${entry}")
+  get_filename_component(name "${location}" NAME)
+  if(NOT EXISTS ${tarvel_wine_qt}/bin/${name} AND NOT entry MATCHES "^[a-z]+/")
+    file(CREATE_LINK ${location} ${tarvel_wine_qt}/bin/${name} SYMBOLIC)
+  endif()
+endforeach()
+# (Windows takes forward slashes, which no command line in between escapes.)
+set(tarvel_wine_path "Z:${tarvel_wine_qt}/bin")
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env "WINEPATH=${tarvel_wine_path}"
-      "QT_PLUGIN_PATH=${tarvel_wine_plugins}" ${CMAKE_CROSSCOMPILING_EMULATOR})
+      ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
 # The deploy folder: the wizard and what it needs, as the installer lays it out.

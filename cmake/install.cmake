@@ -28,7 +28,11 @@ if(WIN32)
           COMPONENT tarvel-flash)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/samples/ DESTINATION samples
           COMPONENT tarvel-flash)
-  # (The wizard's own component, for its installer, goes here.)
+  # The wizard's installer: the wizard beside what it needs (cmake/windows_deploy.cmake
+  # installs the DLLs and plugins into the same component).
+  if(TARGET tarvel-updater)
+    install(TARGETS tarvel-updater RUNTIME DESTINATION . COMPONENT tarvel-updater)
+  endif()
   return()
 endif()
 

@@ -1,7 +1,8 @@
 # Packages made by CPack from the components of cmake/install.cmake:
 #   on Linux, three Debian packages: tarvel-updater, tarvel-flash, tarvel-display-sim
 #     (cpack -G DEB; dependencies on shared libraries found by dpkg-shlibdeps);
-#   on Windows (the mingw preset), tarvel-flash-<version>-win64.zip (cpack -G ZIP).
+#   on Windows (the mingw preset), tarvel-flash-<version>-win64.zip (cpack -G ZIP) and,
+#   with the wizard, tarvel-updater-<version>-win64-setup.exe (cpack -G NSIS).
 # scripts/package builds them all into one folder. Settings that differ between
 # generators are in cmake/packaging_per_generator.cmake, which CPack reads when it runs.
 set(CPACK_PACKAGE_NAME tarvel-firmware-updater)
@@ -64,12 +65,25 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_TARVEL-FLASH_FILE_NAME tarvel-flash-${PROJECT_VERSION}-win64)
 
 # --- Windows installer of the wizard (NSIS) ---------------------------------------------
-# Its settings go here, its component (the wizard's install rules, in the WIN32 part of
-# cmake/install.cmake) in the NSIS case of cmake/packaging_per_generator.cmake, and NSIS
-# into CPACK_GENERATOR below.
+# tarvel-updater-<version>-win64-setup.exe: the wizard with its DLLs and tarvel-flash.exe
+# under Program Files, a Start-menu shortcut and an uninstaller (/S installs and
+# uninstalls silently). What it holds is chosen in cmake/packaging_per_generator.cmake.
+set(CPACK_NSIS_PACKAGE_NAME "Tarvel Firmware Updater")
+set(CPACK_NSIS_DISPLAY_NAME "Tarvel Firmware Updater ${PROJECT_VERSION}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tarvel Firmware Updater")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Tarvel Firmware Updater")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_PACKAGE_EXECUTABLES tarvel-updater "Tarvel Firmware Updater")
+set(CPACK_NSIS_INSTALLED_ICON_NAME tarvel-updater.exe)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  if(TARGET tarvel-updater)
+    list(APPEND CPACK_GENERATOR NSIS)
+  endif()
 else()
   set(CPACK_GENERATOR DEB)
 endif()

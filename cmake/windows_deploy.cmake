@@ -16,8 +16,12 @@ foreach(module Core Gui Widgets)
   get_target_property(location Qt6::${module} IMPORTED_LOCATION_RELEASE)
   list(APPEND tarvel_deploy_files "Qt6${module}.dll=${location}")
 endforeach()
-foreach(plugin platforms/qwindows styles/qwindowsvistastyle)
-  list(APPEND tarvel_deploy_files "${plugin}.dll=${TARVEL_QT_MINGW}/plugins/${plugin}.dll")
+foreach(plugin platforms/qwindows=QWindowsIntegrationPlugin
+               styles/qwindowsvistastyle=QWindowsVistaStylePlugin)
+  string(REGEX MATCH "^[^=]+" name "${plugin}")
+  string(REGEX REPLACE "^[^=]+=" "" target "${plugin}")
+  get_target_property(location Qt6::${target} IMPORTED_LOCATION_RELEASE)
+  list(APPEND tarvel_deploy_files "${name}.dll=${location}")
 endforeach()
 foreach(runtime libstdc++-6 libgcc_s_seh-1 libwinpthread-1)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}.dll
@@ -29,14 +33,13 @@ foreach(runtime libstdc++-6 libgcc_s_seh-1 libwinpthread-1)
   list(APPEND tarvel_deploy_files "${runtime}.dll=${location}")
 endforeach()
 
-find_program(TARVEL_MINGW_STRIP NAMES x86_64-w64-mingw32-strip REQUIRED)
 set(tarvel_stripped ${PROJECT_BINARY_DIR}/deploy-stripped)
 set(tarvel_stripped_files)
 foreach(entry ${tarvel_deploy_files})
   string(REGEX MATCH "^[^=]+" name "${entry}")
   string(REGEX REPLACE "^[^=]+=" "" location "${entry}")
   add_custom_command(OUTPUT ${tarvel_stripped}/${name}
-    COMMAND ${TARVEL_MINGW_STRIP} --strip-unneeded -o ${tarvel_stripped}/${name} ${location}
+    COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${tarvel_stripped}/${name} ${location}
     DEPENDS ${location}
     COMMENT "Stripping ${name}"
     VERBATIM)
@@ -46,9 +49,24 @@ foreach(entry ${tarvel_deploy_files})
 endforeach()
 add_custom_target(tarvel_deploy_files ALL DEPENDS ${tarvel_stripped_files})
 
+# The deploy folder: the wizard and what it needs, as the installer lays it out (the
+# wizard's own install rule is in cmake/install.cmake).
+function(tarvel_add_deploy_target)
+  add_custom_target(tarvel-updater-deploy
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/deploy
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --component tarvel-updater
+            --prefix ${PROJECT_BINARY_DIR}/deploy --strip
+    DEPENDS tarvel-updater tarvel_deploy_files
+    COMMENT "Deploy folder of the wizard in ${PROJECT_BINARY_DIR}/deploy"
+    VERBATIM)
+endfunction()
+
 # Wine: every DLL of Qt and of the runtime linked into one folder on its search path (one
 # folder, as a list in WINEPATH would not survive the emulator's command line), with Qt's
 # plugins beside it where Qt looks for them (../plugins from Qt6Core.dll).
+if(NOT TARVEL_QT_MINGW OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  return()
+endif()
 set(tarvel_wine_qt ${PROJECT_BINARY_DIR}/wine-qt)
 file(REMOVE_RECURSE ${tarvel_wine_qt})
 file(MAKE_DIRECTORY ${tarvel_wine_qt}/bin)
@@ -63,19 +81,6 @@ foreach(entry ${tarvel_deploy_files} ${tarvel_qt_dlls})
 endforeach()
 # (Windows takes forward slashes, which no command line in between escapes.)
 set(tarvel_wine_path "Z:${tarvel_wine_qt}/bin")
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env "WINEPATH=${tarvel_wine_path}"
-      ${CMAKE_CROSSCOMPILING_EMULATOR})
-endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env "WINEPATH=${tarvel_wine_path}"
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
 
-# The deploy folder: the wizard and what it needs, as the installer lays it out.
-function(tarvel_add_deploy_target)
-  install(TARGETS tarvel-updater RUNTIME DESTINATION . COMPONENT tarvel-updater)
-  add_custom_target(tarvel-updater-deploy
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/deploy
-    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --component tarvel-updater
-            --prefix ${PROJECT_BINARY_DIR}/deploy --strip
-    DEPENDS tarvel-updater tarvel_deploy_files
-    COMMENT "Deploy folder of the wizard in ${PROJECT_BINARY_DIR}/deploy"
-    VERBATIM)
-endfunction()

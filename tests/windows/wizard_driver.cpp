@@ -61,7 +61,7 @@ class Driver : public QObject {
         QStringList texts{window.windowTitle()};
         for (QLabel* label : window.findChildren<QLabel*>())
             if (!label->text().isEmpty()) texts << label->text();
-        return QString("window: %1").arg(texts.join(" | "));
+        return QString("window: %1").arg(texts.join(" | ").replace('\n', ' '));
     }
 
     static WizardFramePage* frame() {

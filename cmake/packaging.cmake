@@ -78,6 +78,8 @@ set(CPACK_PACKAGE_EXECUTABLES tarvel-updater "Tarvel Firmware Updater")
 set(CPACK_NSIS_INSTALLED_ICON_NAME tarvel-updater.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# A 64-bit installer, like what it installs (and Wine without its 32-bit half runs it).
+set(CPACK_NSIS_EXECUTABLE ${PROJECT_SOURCE_DIR}/cmake/makensis-amd64)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -31,6 +31,8 @@ int runDiscover(const DiscoverOptions& options) {
     std::FILE* human = run.human;
     std::fprintf(human, "Looking for Display...\n");
     Discovery discovery(session, run.link.opener(), run.link.clock(), run.signals);
+    if (options.link.baudIndex)
+        discovery.setConfiguredRate(static_cast<std::uint8_t>(*options.link.baudIndex));
     const bool found = discovery.run() == DiscoveryFound;
     run.printer.finishBar();
     if (run.signals.stoppedBy() != 0) {
@@ -38,16 +40,21 @@ int runDiscover(const DiscoverOptions& options) {
         return run.signals.exitStatus();
     }
 
-    reportPortFailures(discovery.openFailures(), choice, stderr);
+    reportPortFailures(discovery.openFailures(), choice, found, stderr);
     int status =
         found ? ExitSuccess : portFailureStatus(discovery.openFailures(), choice.portIndex != 0);
-    if (found)
-        printIdentity(session, choice, human);
-    else
-        std::fprintf(human, "No display found\n");
+    if (found) {
+        printIdentity(session, choice, discovery.switchedOn(), human);
+    } else {
+        std::fprintf(stderr, "No display found\n");
+        for (const std::string& line : probeLines(discovery.probes(), choice))
+            std::fprintf(stderr, "  %s\n", line.c_str());
+    }
     if (options.json) {
         nlohmann::json j = found ? identityJson(session, choice) : nlohmann::json::object();
         j["found"] = found;
+        if (found) j["switchedOn"] = discovery.switchedOn();
+        j["ports"] = probesJson(discovery.probes(), choice);
         j["exitStatus"] = status;
         std::cout << j.dump(2) << std::endl;
     }

@@ -21,9 +21,10 @@ class SingleRunPrinter final : public RunListener {
   public:
     SingleRunPrinter(ProgressPrinter& printer, const PortChoice& choice, std::FILE* human)
         : printer_(printer), choice_(choice), human_(human) {}
-    void discoveryEnded(const UpdateSession& session, bool found) override {
+    void discoveryEnded(const UpdateSession& session, const Discovery& discovery,
+                        bool found) override {
         printer_.finishBar();
-        if (found) printIdentity(session, choice_, human_);
+        if (found) printIdentity(session, choice_, discovery.switchedOn(), human_);
     }
     void updateEnded() override { printer_.finishBar(); }
 
@@ -40,11 +41,11 @@ RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoi
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
     std::fprintf(run.human, "Looking for Display...\n");
     SingleRunPrinter listener(run.printer, choice, run.human);
-    RunEnd end = updateDisplay(options, run.session, downloads, run.link.opener(), run.link.clock(),
-                               run.signals, listener, &run.signals.stop());
+    RunEnd end = updateDisplay(options, run.session, choice, downloads, run.link.opener(),
+                               run.link.clock(), run.signals, listener, &run.signals.stop());
     if (run.signals.stoppedBy() != 0)
         return {run.signals.exitStatus(), run.signals.stoppedMessage(), end.result, {}};
-    reportPortFailures(end.openFailures, choice, stderr);
+    reportPortFailures(end.openFailures, choice, end.probes.empty(), stderr);
     return end;
 }
 
@@ -61,7 +62,7 @@ int runUpdate(const UpdateOptions& options) {
     RunEnd end = runChain(options, run, choice);
     if (!run.link.writeTrace())
         std::fprintf(stderr, "cannot write the trace to %s\n", options.link.traceFile.c_str());
-    std::fprintf(end.status == ExitSuccess ? run.human : stderr, "%s\n", end.message.c_str());
+    printRunEnd(end, choice, run.human);
     if (options.json) std::cout << runJson(end, session, choice).dump(2) << std::endl;
     if (options.logFile && end.status != ExitUnusableImage)
         appendToLog(

@@ -21,9 +21,10 @@ std::size_t ispImageBytes(std::uint8_t kind) {
     return 0;
 }
 
-// Why a display failed, in one line for the summary.
+// Why a display failed, in one line for the summary: the status text and the cause.
 std::string causeOf(const RunEnd& end) {
     std::string cause = end.message;
+    if (!end.report.cause.empty()) return cause + ": " + end.report.cause;
     if (!end.openFailures.empty()) {
         const PortOpenFailure& f = end.openFailures.front();
         cause += ": " + (f.state ? f.state->reason : f.reason);
@@ -98,8 +99,8 @@ void FleetDisplay::run() {
     }
     startedAt_ = LogClock::now();
     onStatus("Looking for Display...");
-    end_ = updateDisplay(options_, session_, downloads_, *counting_, link_->clock(), *this, *this,
-                         &stop_);
+    end_ = updateDisplay(options_, session_, port_.choice, downloads_, *counting_, link_->clock(),
+                         *this, *this, &stop_);
     if (stop_.stopRequested() && stoppedBy_ != 0)
         end_ = {128 + stoppedBy_, stoppedMessage(stop_, stoppedBy_), end_.result, {}};
     traceWritten_ = link_->writeTrace();
@@ -148,7 +149,9 @@ void FleetDisplay::onProgress(int position, int maximum) {
     if (!updateStart_) view_.percent = position * 100 / maximum;
 }
 
-void FleetDisplay::discoveryEnded(const UpdateSession& session, bool found) {
+void FleetDisplay::discoveryEnded(const UpdateSession& session, const Discovery& discovery,
+                                  bool found) {
+    (void)discovery;
     std::lock_guard lock(mutex_);
     if (found) view_.model = session.identityState == 1 ? session.displayModelId : "(loader)";
     view_.percent = -1;

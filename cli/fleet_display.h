@@ -54,7 +54,8 @@ class FleetDisplay final : public EngineObserver, public RunListener {
 
     void onStatus(const std::string& text) override;
     void onProgress(int position, int maximum) override;
-    void discoveryEnded(const UpdateSession& session, bool found) override;
+    void discoveryEnded(const UpdateSession& session, const Discovery& discovery,
+                        bool found) override;
     void updateEnded() override;
 
   private:

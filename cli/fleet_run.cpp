@@ -135,6 +135,7 @@ std::vector<FoundDisplay> portsWithADisplay(const std::vector<FleetPort>& candid
         RunLink runLink(own, candidates[i].choice);
         EngineObserver quiet;
         Discovery discovery(session, runLink.opener(), runLink.clock(), quiet);
+        if (link.baudIndex) discovery.setConfiguredRate(static_cast<std::uint8_t>(*link.baudIndex));
         if (discovery.run() == DiscoveryFound) results[i] = FoundDisplay{candidates[i], session};
     });
     std::vector<FoundDisplay> found;

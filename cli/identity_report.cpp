@@ -9,13 +9,17 @@ const char* styleName(std::uint8_t style) {
 }
 }  // namespace
 
-void printIdentity(const UpdateSession& session, const PortChoice& choice, std::FILE* out) {
+void printIdentity(const UpdateSession& session, const PortChoice& choice, bool switchedOn,
+                   std::FILE* out) {
     std::fprintf(out, "Display found on %s\n", describePort(session.portName, choice).c_str());
     if (session.identityState == 1)
         std::fprintf(out, "Model: %s\n", session.displayModelId.c_str());
     else
         std::fprintf(out, "Model: not reported (the display may be running its loader)\n");
-    std::fprintf(out, "Switched on with: %s\n", styleName(session.powerCommandStyle));
+    if (switchedOn)
+        std::fprintf(out, "Switched on with: %s\n", styleName(session.powerCommandStyle));
+    else if (session.identityState == IdentityModelName)
+        std::fprintf(out, "Power: already on\n");
 }
 
 nlohmann::json identityJson(const UpdateSession& session, const PortChoice& choice) {

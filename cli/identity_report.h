@@ -7,7 +7,9 @@
 namespace tarvel::cli {
 
 // What discovery learned about the display, for people and as JSON.
-void printIdentity(const UpdateSession& session, const PortChoice& choice, std::FILE* out);
+// switchedOn: discovery sent the switch-on command (the display was off).
+void printIdentity(const UpdateSession& session, const PortChoice& choice, bool switchedOn,
+                   std::FILE* out);
 nlohmann::json identityJson(const UpdateSession& session, const PortChoice& choice);
 
 }  // namespace tarvel::cli

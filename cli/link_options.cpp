@@ -5,6 +5,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/port_settings.h"
+#include "link/serial_tcp.h"
 
 namespace tarvel::cli {
 
@@ -18,9 +19,9 @@ void addLinkOptions(CLI::App& command, LinkOptions& options) {
                      "the port is the display's Ethernet virtual COM port (longer timeouts)");
     command
         .add_option("--baud-index", options.baudIndex,
-                    "configured rate: 0 115200, 1 38400, 2 19200, 3 9600 (discovery sets "
-                    "2, as the wizard does)")
-        ->check(CLI::Range(0, 255));
+                    "rate of the display's control side: 0 115200, 1 38400, 2 19200, 3 9600 "
+                    "(default 2, as the wizard); the loader is always reached at 115200")
+        ->check(CLI::Range(0, 3));
     command.add_option("--trace", options.traceFile,
                        "write every frame sent and received, with timestamps, to this file");
     command.add_flag("--force", options.force,
@@ -48,15 +49,6 @@ PortGuard guardOf(const LinkOptions& options) {
     if (!options.systemRoot.empty()) guard.files = HostFiles::under(options.systemRoot);
     guard.allowConsole = options.force;
     return guard;
-}
-
-// "COM5 (/dev/ttyUSB0)", or the device alone when --port named it.
-std::string portLabel(const PortOpenFailure& failure, const PortChoice& choice) {
-    const std::string shortName = failure.portName.substr(failure.portName.find_last_of('\\') + 1);
-    const auto number = PortResolver::comNumberOf(failure.portName);
-    if (number && choice.overrides.count(*number)) return choice.overrides.at(*number);
-    if (failure.device.empty() || failure.device == shortName) return shortName;
-    return shortName + " (" + failure.device + ")";
 }
 
 const std::string& causeOf(const PortOpenFailure& failure) {
@@ -87,7 +79,9 @@ RunLink::RunLink(const LinkOptions& options, const PortChoice& choice, const Upd
     if (!traceFile_.empty()) {
         traceOut_.open(traceFile_);
         log_.streamTo(traceOut_);
-        traced_ = std::make_unique<TracingPortOpener>(system_, log_);
+        traced_ = std::make_unique<TracingPortOpener>(
+            system_, log_,
+            [choice](const std::string& name) { return describePort(name, choice); });
         tracedClock_ = std::make_unique<TracingClock>(*clock_, log_);
         opener_ = traced_.get();
         clock_ = tracedClock_.get();
@@ -115,7 +109,7 @@ void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,
     session.settings.portIndex = choice.portIndex;
     session.settings.ethernetVcom = options.vcom ? 1 : 0;
     session.vcomMode = options.vcom ? 1 : 0;
-    session.settings.baudIndex = static_cast<std::uint8_t>(options.baudIndex);
+    session.settings.baudIndex = static_cast<std::uint8_t>(options.baudIndex.value_or(2));
 }
 
 int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPort) {
@@ -130,10 +124,10 @@ int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPo
 }
 
 void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
-                        std::FILE* out) {
+                        bool found, std::FILE* out) {
     bool permission = false;
     for (const PortOpenFailure& f : failures) {
-        const std::string label = portLabel(f, choice);
+        const std::string label = describePort(f.portName, choice);
         if (f.error == OpenError::Busy && f.state) {
             std::fprintf(out, "%s is %s; nothing was sent to it\n", label.c_str(),
                          causeOf(f).c_str());
@@ -146,12 +140,12 @@ void reportPortFailures(const std::vector<PortOpenFailure>& failures, const Port
         } else if (f.error == OpenError::Console) {
             std::fprintf(out, "%s skipped: %s\n", label.c_str(), causeOf(f).c_str());
         } else {
-            std::fprintf(out, "cannot open %s: %s\n", f.portName.c_str(), f.reason.c_str());
+            std::fprintf(out, "cannot open %s: %s\n", label.c_str(), f.reason.c_str());
             permission = permission || f.error == OpenError::PermissionDenied;
         }
     }
 #ifndef _WIN32
-    if (permission)
+    if (permission && !found)
         std::fprintf(out,
                      "You may not use the serial port. Add yourself to the dialout group:\n"
                      "    sudo usermod -aG dialout $USER\n"
@@ -159,14 +153,96 @@ void reportPortFailures(const std::vector<PortOpenFailure>& failures, const Port
 #endif
 }
 
+std::string deviceOf(const std::string& portName, const PortChoice& choice) {
+    return PortResolver(portMapOf(choice)).resolve(portName);
+}
+
 std::string describePort(const std::string& portName, const PortChoice& choice) {
-    std::string shortName = portName.substr(portName.find_last_of('\\') + 1);
-    auto number = PortResolver::comNumberOf(portName);
-    if (number) {
-        auto it = choice.overrides.find(*number);
-        if (it != choice.overrides.end()) return it->second;
+    const auto number = PortResolver::comNumberOf(portName);
+    if (!number) return portName;
+    if (auto it = choice.overrides.find(*number); it != choice.overrides.end()) return it->second;
+    const std::string shortName = "COM" + std::to_string(*number);
+    const std::string device = deviceOf(portName, choice);
+    if (device.empty() || PortResolver::comNumberOf(device)) return shortName;
+    return shortName + " (" + device + ")";
+}
+
+namespace {
+std::string lowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || text[1] > 'Z'))
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// The system's words without the device name it starts with ("/dev/ttyS1: ...").
+std::string withoutDevice(const std::string& reason, const std::string& device) {
+    const std::string head = device + ": ";
+    if (!device.empty() && reason.rfind(head, 0) == 0) return reason.substr(head.size());
+    return reason;
+}
+
+std::string probeReason(const PortProbe& probe) {
+    switch (probe.outcome) {
+        case ProbeOutcome::Absent:
+            if (isTcpPortName(probe.device) || isTcpPortName(probe.portName))
+                return lowerFirst(withoutDevice(probe.reason, probe.device));
+            return "no such device";
+        case ProbeOutcome::NotOpened:
+            return lowerFirst(withoutDevice(probe.reason, probe.device));
+        case ProbeOutcome::NoAnswer:
+            return "no answer to the power query";
+        case ProbeOutcome::LoaderSilent:
+            return "a loader answered, but not to the identify or restart frame";
+        case ProbeOutcome::Found:
+            return "display found";
     }
-    return shortName;
+    return "";
+}
+
+const char* outcomeName(ProbeOutcome outcome) {
+    switch (outcome) {
+        case ProbeOutcome::Absent:
+            return "absent";
+        case ProbeOutcome::NotOpened:
+            return "not opened";
+        case ProbeOutcome::NoAnswer:
+            return "no answer";
+        case ProbeOutcome::LoaderSilent:
+            return "loader silent";
+        case ProbeOutcome::Found:
+            return "found";
+    }
+    return "";
+}
+}  // namespace
+
+std::vector<std::string> probeLines(const std::vector<PortProbe>& probes,
+                                    const PortChoice& choice) {
+    std::vector<std::string> lines;
+    std::size_t absent = 0;
+    const bool search = probes.size() > 1;
+    for (const PortProbe& p : probes) {
+        if (search && p.outcome == ProbeOutcome::Absent &&
+            !isTcpPortName(deviceOf(p.portName, choice))) {
+            ++absent;
+            continue;
+        }
+        lines.push_back(describePort(p.portName, choice) + ": " + probeReason(p));
+    }
+    if (absent > 0)
+        lines.push_back(std::to_string(absent) + (lines.empty() ? "" : " other") +
+                        (absent == 1 ? " port" : " ports") + ": no such device");
+    return lines;
+}
+
+nlohmann::json probesJson(const std::vector<PortProbe>& probes, const PortChoice& choice) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const PortProbe& p : probes)
+        list.push_back({{"port", describePort(p.portName, choice)},
+                        {"device", deviceOf(p.portName, choice)},
+                        {"outcome", outcomeName(p.outcome)},
+                        {"reason", probeReason(p)}});
+    return list;
 }
 
 }  // namespace tarvel::cli

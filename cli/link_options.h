@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "cli/port_choice.h"
 #include "cli/progress_printer.h"
@@ -24,7 +25,7 @@ namespace tarvel::cli {
 struct LinkOptions {
     std::vector<std::string> ports;  // --port, given once per display
     bool vcom = false;
-    int baudIndex = 0;
+    std::optional<int> baudIndex;  // discovery's configured rate; the wizard's 2 when not given
     double timeScale = 1.0;
     std::string traceFile;
     bool force = false;  // use a console port named with --port
@@ -90,14 +91,24 @@ struct OneDisplayRun {
 };
 
 // Prints why ports that exist could not be opened or were left alone, with the way to get
-// access when permissions were the cause.
+// access when permissions were the cause and no display was found elsewhere.
 void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
-                        std::FILE* out);
+                        bool found, std::FILE* out);
 // The exit status these failures call for when no display was found: port in use, console
 // named (fixedPort), access denied, or no display.
 int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPort);
 
-// "COM3" for "\\.\COM3", with the device behind it when it is not the plain name.
+// The port as the user named it, with the device behind it: "COM5 (/dev/ttyUSB0)", or
+// "/dev/ttyUSB0" and "tcp://host:5000" when --port named the device; plain "COM5" where
+// the name is the device (Windows).
 std::string describePort(const std::string& portName, const PortChoice& choice);
+// The device a port name reaches in this run; empty when none.
+std::string deviceOf(const std::string& portName, const PortChoice& choice);
+
+// Why each port tried was not the display, one line each ("COM2 (/dev/ttyS1): no such
+// device"); absent ports of a search are counted in one line.
+std::vector<std::string> probeLines(const std::vector<PortProbe>& probes, const PortChoice& choice);
+// The same as a JSON list: port, device, outcome, reason.
+nlohmann::json probesJson(const std::vector<PortProbe>& probes, const PortChoice& choice);
 
 }  // namespace tarvel::cli

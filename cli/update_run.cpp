@@ -2,11 +2,48 @@
 
 #include "cli/exit_status.h"
 #include "cli/identity_report.h"
+#include "image/image_kind.h"
 #include "link/power_on.h"
 #include "link/update_worker.h"
 
 namespace tarvel::cli {
 namespace {
+
+// Passes everything on and keeps the engine's failure record.
+class FailureKeeper final : public EngineObserver {
+  public:
+    explicit FailureKeeper(EngineObserver& shown) : shown_(shown) {}
+    void onStatus(const std::string& text) override { shown_.onStatus(text); }
+    void onProgress(int position, int maximum) override { shown_.onProgress(position, maximum); }
+    void onFailure(const UpdateFailure& failure) override {
+        failure_ = failure;
+        shown_.onFailure(failure);
+    }
+    const std::optional<UpdateFailure>& failure() const { return failure_; }
+
+  private:
+    EngineObserver& shown_;
+    std::optional<UpdateFailure> failure_;
+};
+
+// 67584 as "67,584".
+std::string grouped(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+std::size_t firmwareDataBytes(const UpdateDownloads& d) {
+    std::size_t bytes = 0;
+    for (const FirmwareBlockCall& call : d.blockCalls)
+        if (call.frameLength != 0) bytes += call.frameLength - kBlockFrameOverhead;
+    return bytes;
+}
+
+std::string plural(std::size_t n, const char* one) {
+    return grouped(n) + " " + one + (n == 1 ? "" : "s");
+}
 
 int exitStatusFor(UpdateResult result) {
     const ResultInfo& info = lookupResult(result);
@@ -15,6 +52,22 @@ int exitStatusFor(UpdateResult result) {
     return result == ResultOpenFileFailed ? ExitOpenFileFailed : ExitUpdateFailed;
 }
 }  // namespace
+
+std::string successSummary(const UpdateSession& session, const UpdateDownloads& downloads,
+                           const std::string& portLabel, std::chrono::duration<double> took) {
+    std::string what;
+    if (isMainFirmware(downloads.kind))
+        what = plural(downloads.firmwareBlockCount(), "block") + ", " +
+               plural(firmwareDataBytes(downloads), "byte") + " acknowledged by CRC";
+    else if (isEdid(downloads.kind))
+        what = plural(downloads.imageSize, "byte") + " of EDID acknowledged";
+    else
+        what = plural(downloads.blockDownloads.size(), "block") + ", " +
+               plural(downloads.imageSize, "byte") + " acknowledged and written to flash";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", took.count());
+    return session.image.fileName + " written to " + portLabel + ": " + what + " in " + seconds;
+}
 
 std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
                          UpdateDownloads& downloads, std::FILE* human) {
@@ -27,16 +80,23 @@ std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
     return {};
 }
 
-RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
+RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
                      const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
                      EngineObserver& observer, RunListener& listener, UpdateStop* stop) {
     Discovery discovery(session, opener, clock, observer);
+    if (options.link.baudIndex)
+        discovery.setConfiguredRate(static_cast<std::uint8_t>(*options.link.baudIndex));
     const bool found = discovery.run() == DiscoveryFound;
-    listener.discoveryEnded(session, found);
+    listener.discoveryEnded(session, discovery, found);
     if (!found) {
         const int status =
             portFailureStatus(discovery.openFailures(), session.settings.portIndex != 0);
-        return {status, "No display found", std::nullopt, discovery.openFailures()};
+        RunEnd none{status, "No display found", std::nullopt, discovery.openFailures()};
+        none.probes = discovery.probes();
+        const auto lines = probeLines(none.probes, choice);
+        none.report.cause = lines.empty() ? "" : lines.front();
+        if (lines.size() > 1) none.report.cause += "; " + lines.back();
+        return none;
     }
     if (!IsDisplayCompatible(session.image.kind, session.image.modelName, session.identityState,
                              session.displayModelId) &&
@@ -48,17 +108,55 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
                 std::nullopt,
                 {}};
 
-    const UpdateResult result = stop ? runUpdate(session, downloads, opener, clock, observer, *stop)
-                                     : runUpdate(session, downloads, opener, clock, observer);
+    FailureKeeper keeper(observer);
+    const auto updateStarted = std::chrono::steady_clock::now();
+    const UpdateResult result = stop ? runUpdate(session, downloads, opener, clock, keeper, *stop)
+                                     : runUpdate(session, downloads, opener, clock, keeper);
     listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
+    if (info.outcome != ResultOutcome::Success && keeper.failure()) {
+        RunEnd failed{exitStatusFor(result), std::string(info.statusText), result, {}};
+        failed.failure = keeper.failure();
+        failed.report = describeFailure(*keeper.failure(), session.image.kind,
+                                        deviceOf(session.portName, choice));
+        return failed;
+    }
+    RunEnd end{exitStatusFor(result), std::string(info.statusText), result, {}};
     if (info.outcome == ResultOutcome::Success) {
+        end.summary = successSummary(session, downloads, describePort(session.portName, choice),
+                                     std::chrono::steady_clock::now() - updateStarted);
         // Spaced as the wizard spaces them: its result text, then its results page's wait.
         clock.sleep(kResultShownFor);
         clock.sleep(kPowerOnDelay);
         sendPowerOn(session, opener, clock);
+        end.poweredOn = queryPoweredOn(session, opener, clock);
     }
-    return {exitStatusFor(result), std::string(info.statusText), result, {}};
+    return end;
+}
+
+void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human) {
+    if (end.status == ExitSuccess) {
+        std::fprintf(human, "%s\n", end.message.c_str());
+        if (end.poweredOn && *end.poweredOn)
+            std::fprintf(human, "display restarted and switched on\n");
+        else
+            std::fprintf(human,
+                         "display restarted; it did not confirm power-on: switch it on with its "
+                         "remote or button\n");
+        std::fprintf(human, "%s\n", end.summary.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s\n", end.message.c_str());
+    if (!end.probes.empty()) {
+        for (const std::string& line : probeLines(end.probes, choice))
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        return;
+    }
+    if (!end.report.cause.empty()) std::fprintf(stderr, "Cause: %s\n", end.report.cause.c_str());
+    if (!end.report.displayState.empty())
+        std::fprintf(stderr, "Display: %s\n", end.report.displayState.c_str());
+    if (!end.report.advice.empty())
+        std::fprintf(stderr, "Next step: %s\n", end.report.advice.c_str());
 }
 
 nlohmann::json runJson(const RunEnd& end, const UpdateSession& session, const PortChoice& choice) {
@@ -73,6 +171,13 @@ nlohmann::json runJson(const RunEnd& end, const UpdateSession& session, const Po
     } else {
         j["success"] = false;
     }
+    if (!end.report.cause.empty()) j["cause"] = end.report.cause;
+    if (!end.report.displayState.empty()) j["displayState"] = end.report.displayState;
+    if (!end.report.advice.empty()) j["advice"] = end.report.advice;
+    if (!end.probes.empty()) j["ports"] = probesJson(end.probes, choice);
+    if (!end.summary.empty()) j["summary"] = end.summary;
+    if (end.result && lookupResult(*end.result).outcome == ResultOutcome::Success)
+        j["poweredOn"] = end.poweredOn ? nlohmann::json(*end.poweredOn) : nlohmann::json();
     if (session.identityState != 2) j["display"] = identityJson(session, choice);
     j["image"] = {{"kind", session.image.kind},
                   {"model", session.image.modelName},

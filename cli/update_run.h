@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/failure_report.h"
 #include "cli/image_options.h"
 #include "cli/link_options.h"
 #include "link/discovery.h"
@@ -30,18 +32,40 @@ struct UpdateOptions {
 
 // How one display's run ended, for the exit status, the last lines and the JSON.
 struct RunEnd {
+    RunEnd() = default;
+    RunEnd(int status, std::string message, std::optional<UpdateResult> result = std::nullopt,
+           std::vector<PortOpenFailure> openFailures = {})
+        : status(status),
+          message(std::move(message)),
+          result(result),
+          openFailures(std::move(openFailures)) {}
+
     int status = 0;
     std::string message;
     std::optional<UpdateResult> result;
     std::vector<PortOpenFailure> openFailures;  // when no display was found
+    std::vector<PortProbe> probes;              // when no display was found: every port tried
+    // A failed update: what the engine saw, and the words for it.
+    std::optional<UpdateFailure> failure;
+    FailureReport report;
+    // A successful update: the last line, and whether the display said it is on afterwards.
+    std::string summary;
+    std::optional<bool> poweredOn;
 };
+
+// "TVL5500_V105.hex written to COM5 (/dev/ttyUSB0): 17 blocks, 67,584 bytes acknowledged
+// by CRC in 52.3 s"
+std::string successSummary(const UpdateSession& session, const UpdateDownloads& downloads,
+                           const std::string& portLabel, std::chrono::duration<double> took);
 
 // What one display's run tells whoever prints it, as it goes.
 class RunListener {
   public:
     virtual ~RunListener() = default;
-    virtual void discoveryEnded(const UpdateSession& session, bool found) {
+    virtual void discoveryEnded(const UpdateSession& session, const Discovery& discovery,
+                                bool found) {
         (void)session;
+        (void)discovery;
         (void)found;
     }
     virtual void updateEnded() {}
@@ -55,9 +79,14 @@ std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
 
 // One display's update once its image is checked: discovery on its port, the model
 // check, the update with the checked downloads and the power-on frames after a success.
-RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session,
+RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
                      const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
                      EngineObserver& observer, RunListener& listener, UpdateStop* stop = nullptr);
+
+// The last lines of one display's run: on success the status text, whether the display
+// came back on and the summary (to human); on failure the status text, the cause, the
+// display's state and the next step (to stderr).
+void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human);
 
 // The JSON of one display's run: exit status, message, result, display, image.
 nlohmann::json runJson(const RunEnd& end, const UpdateSession& session, const PortChoice& choice);

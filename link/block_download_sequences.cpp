@@ -17,11 +17,13 @@ constexpr int kExtraPolls = 20;
 constexpr SerialTimeouts kImmediateReads{kImmediateRead, 0, 0, 0, 0};
 
 // The checked block downloads in order, the bar moving towards 10 + 20 × the share sent.
-bool sendBlockDownloads(WorkerContext& c) {
+bool sendBlockDownloads(WorkerContext& c, const char* name) {
     const std::size_t size = c.downloads.imageSize;
     std::size_t sent = 0;
     for (const Bytes& frame : c.downloads.blockDownloads) {
-        if (!c.sendBlockDownload(frame)) return false;
+        const std::size_t number = sent / kBlockDownloadPayload + 1;
+        if (!c.sendBlockDownload(frame, name, number, static_cast<std::uint32_t>(sent)))
+            return false;
         sent += kBlockDownloadPayload;
         c.progress.stepBelow(static_cast<long long>(sent * 20 / size) + 10);
     }
@@ -41,12 +43,19 @@ bool awaitFlashWritten(WorkerContext& c, std::size_t size) {
             c.pause(kAnswerTailPause);
             auto tail = c.read(2);
             std::copy(tail.begin(), tail.end(), answer.begin() + 1);
-            return isAck(std::span(answer).first(1 + tail.size()));
+            if (isAck(std::span(answer).first(1 + tail.size()))) return true;
+            UpdateFailure& f = c.noteFailure("write-flash frame (end of the flash write)", 1);
+            f.answer.assign(answer.begin(),
+                            answer.begin() + static_cast<std::ptrdiff_t>(1 + tail.size()));
+            f.cause = isNak(f.answer) ? FailureCause::Refused : FailureCause::WrongAnswer;
+            return false;
         }
         pollStep(i);
         c.pause(kPollPause);
         pollStep(i);
     }
+    c.noteFailure("write-flash frame (end of the flash write)", 1).waitedMs =
+        static_cast<std::uint32_t>((polls + kExtraPolls) * kPollPause.count());
     return false;
 }
 }  // namespace
@@ -56,11 +65,14 @@ UpdateResult runSubMicroSequence(WorkerContext& c) {
     if (!c.requestUpdateMode()) return c.result;
 
     c.status("Download ISP ...");
-    if (!sendBlockDownloads(c)) return c.failureEnding();
+    if (!sendBlockDownloads(c, "code block")) return c.failureEnding();
 
     if (!c.beginFlashChange()) return c.failureEnding();
     c.status("Write flash ...");
-    if (!c.sendExpectingAck(c.downloads.writeFlash)) return c.failureEnding();
+    if (!c.sendExpectingAck(c.downloads.writeFlash)) {
+        c.noteFailure("write-flash frame", 1);
+        return c.failureEnding();
+    }
 
     c.setTimeouts(kImmediateReads);
     if (!awaitFlashWritten(c, c.downloads.imageSize)) return c.failureEnding();
@@ -81,7 +93,7 @@ UpdateResult runEdidSequence(WorkerContext& c) {
 
     if (!c.beginFlashChange()) return c.failureEnding();
     c.status("Download EDID ...");
-    if (!sendBlockDownloads(c)) return c.failureEnding();
+    if (!sendBlockDownloads(c, "EDID block")) return c.failureEnding();
     return c.successEnding();
 }
 

@@ -42,7 +42,9 @@ bool isPortAbsent(OpenError e) {
 struct Discovery::Probe {
     Probe(UpdateSession& s, PortOpener& o, Clock& c, ProgressTracker& p,
           std::vector<PortOpenFailure>& f)
-        : session(s), opener(o), clock(c), progress(p), openFailures(f) {}
+        : session(s), opener(o), clock(c), progress(p), openFailures(f) {
+        record.portName = s.portName;
+    }
 
     UpdateSession& session;
     PortOpener& opener;
@@ -52,7 +54,9 @@ struct Discovery::Probe {
 
     OpenResult link;
     bool poweredOn = false;
+    bool switchedOn = false;
     bool found = false;
+    PortProbe record;
     std::array<std::uint8_t, kSwitchOnAnswerSize> answer{};
 
     bool fixedPort() const { return session.settings.portIndex != 0; }
@@ -62,7 +66,11 @@ struct Discovery::Probe {
 
     bool openLink(std::uint8_t mode) {
         link = OpenLink(mode, session, opener, clock);
+        if (!link.device.empty()) record.device = link.device;
         if (link.port) return true;
+        record.outcome = isPortAbsent(link.error) ? ProbeOutcome::Absent : ProbeOutcome::NotOpened;
+        record.error = link.error;
+        record.reason = link.state ? link.state->reason : link.reason;
         if (!isPortAbsent(link.error))
             openFailures.push_back(
                 {session.portName, link.error, link.reason, link.device, link.state});
@@ -91,12 +99,16 @@ struct Discovery::Probe {
 
 Discovery::Discovery(UpdateSession& session, PortOpener& opener, Clock& clock,
                      EngineObserver& observer)
-    : session_(session), opener_(opener), clock_(clock), progress_(observer) {}
+    : session_(session),
+      opener_(opener),
+      clock_(clock),
+      progress_(observer),
+      configuredRate_(kDiscoveryBaudIndex) {}
 
 void Discovery::open() {
     progress_.reset(session_.settings.portIndex == 0 ? kSearchProgressRange
                                                      : kFixedPortProgressRange);
-    session_.settings.baudIndex = kDiscoveryBaudIndex;
+    session_.settings.baudIndex = configuredRate_;
 }
 
 int Discovery::run() {
@@ -140,6 +152,9 @@ int Discovery::probePort() {
 
 bool Discovery::probeOnePort(Probe& probe) {
     probe.run();
+    if (probe.found) probe.record.outcome = ProbeOutcome::Found;
+    switchedOn_ = probe.switchedOn;
+    probes_.push_back(probe.record);
     return probe.found;
 }
 
@@ -147,7 +162,9 @@ void Discovery::Probe::run() {
     const bool opened = openLink(ProbeLink);
     fixedPortStep();
     if (!opened) return;
+    record.outcome = ProbeOutcome::NoAnswer;
     if (isInLoader()) {
+        record.outcome = ProbeOutcome::LoaderSilent;
         loaderPath();
     } else {
         if (session.settings.baudIndex != 0) {
@@ -161,6 +178,7 @@ void Discovery::Probe::run() {
             switchOn();
             readModelName();
         } else if (inLoader) {
+            record.outcome = ProbeOutcome::LoaderSilent;
             loaderPath();
         }
     }
@@ -189,8 +207,8 @@ bool Discovery::Probe::queryPowerState(bool& inLoader) {
         } else {
             write(makeControlQuery("POW"));  // no purge: whatever came late stays
             auto pow = read(kPowerAnswerSize);
-            if (pow.size() >= kPowerAnswerSize) {
-                poweredOn = pow[6] == 1;
+            if (auto on = powAnswerPoweredOn(pow)) {
+                poweredOn = *on;
                 session.powerCommandStyle = PowStyle;
                 session.answerAddress = 1;
                 return true;
@@ -211,15 +229,11 @@ bool Discovery::Probe::queryPowerState(bool& inLoader) {
 // Scans for 07 address 00 'R' 'P' 'O' value; value 0 means switched on.
 bool Discovery::Probe::readRpoAnswer(std::span<const std::uint8_t> got) {
     session.powerCommandStyle = PonStyle;
-    for (std::size_t at = 0; at + kPowerAnswerSize <= got.size(); ++at) {
-        if (got[at] == 0x07 && got[at + 2] == 0x00 && got[at + 3] == 'R' && got[at + 4] == 'P' &&
-            got[at + 5] == 'O') {
-            poweredOn = got[at + 6] == 0;
-            session.answerAddress = got[at + 1];
-            return true;
-        }
-    }
-    return false;
+    const auto rpo = findRpoAnswer(got);
+    if (!rpo) return false;
+    poweredOn = rpo->poweredOn;
+    session.answerAddress = rpo->address;
+    return true;
 }
 
 void Discovery::Probe::switchOn() {
@@ -229,6 +243,7 @@ void Discovery::Probe::switchOn() {
     }
     purgeAndWrite(session.powerCommandStyle == PowStyle ? makeControlSet("POW", 1)
                                                         : makeControlQuery("PON"));
+    switchedOn = true;
     // The display needs this long to come up before it answers again.
     clock.sleep(session.image.modelName == "QRT4402" ? kSlowSwitchOnWait : kSwitchOnWait);
     read(kSwitchOnAnswerSize);

@@ -31,6 +31,23 @@ struct PortOpenFailure {
     std::optional<PortState> state;  // Busy or Console, from the system's records
 };
 
+// What one port's probe came to, for whoever explains a search that found nothing.
+enum class ProbeOutcome {
+    Absent,        // no such device (nothing assigned, no device file, no such host)
+    NotOpened,     // it exists but did not open (busy, console, permission, refused)
+    NoAnswer,      // it opened, but nothing answered the power query in two passes
+    LoaderSilent,  // a loader answered the check but neither the identify nor the restart
+    Found,
+};
+
+struct PortProbe {
+    std::string portName;
+    ProbeOutcome outcome = ProbeOutcome::Absent;
+    OpenError error = OpenError::None;  // Absent, NotOpened: why the open failed
+    std::string reason;                 // Absent, NotOpened: the system's words
+    std::string device;                 // when the opener looked it up
+};
+
 // Finds the display on the COM ports, switches it on and reads its model name into the
 // session's DisplayIdentity. One probePort() call probes one port, exactly as a timer
 // tick of the discovery box does; run() drives the ticks itself and may run on a worker
@@ -51,6 +68,12 @@ class Discovery {
 
     // Ports that failed to open for a reason other than not existing.
     const std::vector<PortOpenFailure>& openFailures() const { return openFailures_; }
+    // Every port probed, in order, with what its probe came to.
+    const std::vector<PortProbe>& probes() const { return probes_; }
+    // Whether discovery sent the display its switch-on command (it was off).
+    bool switchedOn() const { return switchedOn_; }
+    // The configured-rate index discovery sets when the box opens; the wizard's is 2.
+    void setConfiguredRate(std::uint8_t baudIndex) { configuredRate_ = baudIndex; }
 
   private:
     struct Probe;
@@ -61,6 +84,9 @@ class Discovery {
     Clock& clock_;
     ProgressTracker progress_;
     std::vector<PortOpenFailure> openFailures_;
+    std::vector<PortProbe> probes_;
+    bool switchedOn_ = false;
+    std::uint8_t configuredRate_;
 };
 
 // Whether the image may be written to the display discovery found: false only when a

@@ -94,6 +94,21 @@ bool isEraseInfoAnswer(std::span<const std::uint8_t> answer) {
     return answer.size() == kEraseInfoAnswerSize && startsWith(answer, kPrefix);
 }
 
+std::optional<RpoAnswer> findRpoAnswer(std::span<const std::uint8_t> got) {
+    constexpr std::size_t kAnswerSize = 8;
+    for (std::size_t at = 0; at + kAnswerSize <= got.size(); ++at) {
+        if (got[at] == 0x07 && got[at + 2] == 0x00 && got[at + 3] == 'R' && got[at + 4] == 'P' &&
+            got[at + 5] == 'O')
+            return RpoAnswer{got[at + 6] == 0, got[at + 1]};
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> powAnswerPoweredOn(std::span<const std::uint8_t> answer) {
+    if (answer.size() < 8) return std::nullopt;
+    return answer[6] == 1;
+}
+
 bool isModelNameAnswer(std::span<const std::uint8_t> answer) {
     static constexpr std::array<std::uint8_t, 3> kPrefix{kControlStart, kControlAddress,
                                                          kOperationAnswer};

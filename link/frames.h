@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,15 @@ bool isNak(std::span<const std::uint8_t> answer);              // exactly 03 0B 
 bool beginsWithAck(std::span<const std::uint8_t> answer);      // at least 3 bytes, 03 0C F1 first
 bool isEraseInfoAnswer(std::span<const std::uint8_t> answer);  // exactly 5 bytes, 05 1C first
 bool isModelNameAnswer(std::span<const std::uint8_t> answer);  // exactly 20 bytes, 07 01 00 first
+
+// An "RPO" answer found anywhere in what arrived: 07 address 00 'R' 'P' 'O' value.
+struct RpoAnswer {
+    bool poweredOn = false;  // value 0
+    std::uint8_t address = 0;
+};
+std::optional<RpoAnswer> findRpoAnswer(std::span<const std::uint8_t> answer);
+// A "POW" answer of at least 8 bytes: switched on when byte 6 is 1.
+std::optional<bool> powAnswerPoweredOn(std::span<const std::uint8_t> answer);
 
 // ---- The fixed loader frames the system sends.
 namespace loader {

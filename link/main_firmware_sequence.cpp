@@ -59,7 +59,7 @@ void settleBeforeIsp(WorkerContext& c) {
 // whole sequence back to the sync frame.
 IspOutcome sendIspImage(WorkerContext& c, std::span<const std::uint8_t> image) {
     std::size_t offset = 0;
-    while (offset < image.size()) {
+    for (std::size_t number = 1; offset < image.size(); ++number) {
         const std::size_t length = image[offset];
         if (length == 0 || offset + length > image.size()) return IspOutcome::Failed;
         auto record = image.subspan(offset, length);
@@ -78,7 +78,10 @@ IspOutcome sendIspImage(WorkerContext& c, std::span<const std::uint8_t> image) {
                 c.pause(kAfterRefusalPurgePause);
             }
         }
-        if (!acked) return lastWasNak ? IspOutcome::Refused : IspOutcome::Failed;
+        if (!acked) {
+            c.noteFailure("ISP record", kIspRecordAttempts, number);
+            return lastWasNak ? IspOutcome::Refused : IspOutcome::Failed;
+        }
         offset += length;
     }
     return IspOutcome::Sent;
@@ -99,14 +102,20 @@ bool downloadIsp(WorkerContext& c) {
 
 bool finishIspAndErase(WorkerContext& c) {
     c.progress.step();
-    if (!c.sendExpectingAck(loader::endOfIsp())) return false;
+    if (!c.sendExpectingAck(loader::endOfIsp())) {
+        c.noteFailure("end-of-ISP frame", 1);
+        return false;
+    }
     c.pause(kAfterIspPause);
     c.progress.step();
     c.purge();
     if (!c.beginFlashChange()) return false;
     if (c.kind() == MainFirmwareB) {
         c.write(loader::eraseInfo());
-        if (!isEraseInfoAnswer(c.read(5))) return false;
+        if (!isEraseInfoAnswer(c.read(5))) {
+            c.noteFailure("erase-information frame", 1);
+            return false;
+        }
     }
     c.status("Erase flash...");
     if (c.kind() != MainFirmwareB) c.setReadTotalConstant(kEraseTimeout);
@@ -116,11 +125,20 @@ bool finishIspAndErase(WorkerContext& c) {
     c.progress.step();
     c.pause(halfWait);
     c.progress.step();
-    return isAck(c.read(3));
+    if (isAck(c.read(3))) return true;
+    c.noteFailure("erase frame", 1);
+    return false;
+}
+
+// The block's address: upper and lower half, high byte first, after the 03 10 ED head.
+std::uint32_t blockAddressOf(std::span<const std::uint8_t> frame) {
+    return std::uint32_t{frame[3]} << 24 | std::uint32_t{frame[4]} << 16 |
+           std::uint32_t{frame[5]} << 8 | frame[6];
 }
 
 // One block, with the attempt allowance that NAK answers raise for the rest of the run.
-bool sendFirmwareBlock(WorkerContext& c, std::span<const std::uint8_t> frame, int& allowance) {
+bool sendFirmwareBlock(WorkerContext& c, std::span<const std::uint8_t> frame, int& allowance,
+                       std::size_t number) {
     int attempts = 0;
     do {
         // A late answer to the previous block must not pass for this block's answer: it
@@ -132,6 +150,7 @@ bool sendFirmwareBlock(WorkerContext& c, std::span<const std::uint8_t> frame, in
         ++attempts;
         if (isNak(answer) && allowance < kMaxBlockAllowance) ++allowance;
     } while (attempts < allowance);
+    c.noteFailure("firmware block", attempts, number, blockAddressOf(frame));
     return false;
 }
 
@@ -145,8 +164,10 @@ void stepTowardsFilePosition(WorkerContext& c, std::uint64_t position) {
 // The checked blocks, in the order they were read; false means the failure ending.
 bool downloadFirmware(WorkerContext& c) {
     int allowance = 1;
+    std::size_t number = 0;
     for (const FirmwareBlockCall& call : c.downloads.blockCalls) {
-        if (call.frameLength != 0 && !sendFirmwareBlock(c, c.downloads.frameOf(call), allowance))
+        if (call.frameLength != 0 &&
+            !sendFirmwareBlock(c, c.downloads.frameOf(call), allowance, ++number))
             return false;
         stepTowardsFilePosition(c, call.filePosition);
     }

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "link/update_failure.h"
+
 namespace tarvel {
 
 // How the engine reports to whoever drives it (the wizard's pages, the command-line
@@ -15,6 +17,8 @@ class EngineObserver {
         (void)position;
         (void)maximum;
     }
+    // An update ended without success: what happened, just before its result is returned.
+    virtual void onFailure(const UpdateFailure& failure) { (void)failure; }
 };
 
 // Tracks a progress bar's position: plain steps, and steps taken only while the bar is

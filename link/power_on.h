@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 
 #include "link/clock.h"
 #include "link/serial_port.h"
@@ -10,6 +11,11 @@ namespace tarvel {
 // set 1, waits 500 ms, writes "PON" and closes. Nothing is read. Returns false (and
 // sends nothing) when the port does not open.
 bool sendPowerOn(const UpdateSession& session, PortOpener& opener, Clock& clock);
+
+// After the power-on frames: whether the display says it is switched on, asked as
+// discovery asks, at the control side's rate ("RPO", then "POW" when that gets too short
+// an answer). nullopt when the port does not open or nothing answers.
+std::optional<bool> queryPoweredOn(const UpdateSession& session, PortOpener& opener, Clock& clock);
 
 // What the display sees between the end of a successful update and the power-on frames.
 // The wizard spaces them with its pages' timers, tarvel-flash with its clock; both take

@@ -132,11 +132,12 @@ OpenResult TracingPortOpener::open(const std::string& portName, Clock& clock) {
     TraceEvent e;
     e.at = clock.now();
     e.kind = r.port ? Kind::Open : Kind::OpenFailed;
-    e.portName = portName;
+    const std::string shown = label_ ? label_(portName) : portName;
+    e.portName = shown;
     e.detail = r.reason;
     log_.add(std::move(e));
     if (!r.port) return r;
-    r.port = std::make_unique<TracingPort>(std::move(r.port), portName, clock, log_);
+    r.port = std::make_unique<TracingPort>(std::move(r.port), shown, clock, log_);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -44,14 +45,19 @@ class TraceLog {
 
 // A PortOpener decorator: every port it opens records each frame written and read,
 // with timestamps, into the log (for --trace FILE and for tests of the protocol).
+// The trace names each port by the label given for its port name (the name as the user
+// knows it, with its device), or by the name itself.
 class TracingPortOpener final : public PortOpener {
   public:
-    TracingPortOpener(PortOpener& inner, TraceLog& log) : inner_(inner), log_(log) {}
+    using PortLabel = std::function<std::string(const std::string&)>;
+    TracingPortOpener(PortOpener& inner, TraceLog& log, PortLabel label = {})
+        : inner_(inner), log_(log), label_(std::move(label)) {}
     OpenResult open(const std::string& portName, Clock& clock) override;
 
   private:
     PortOpener& inner_;
     TraceLog& log_;
+    PortLabel label_;
 };
 
 // A Clock decorator that records every protocol pause in the log, so that a trace

@@ -7,11 +7,18 @@ namespace {
 constexpr Millis kStartWait{1500};
 constexpr int kProgressRange = 100;
 
-UpdateResult runSequence(WorkerContext& context) {
+UpdateResult chooseSequence(WorkerContext& context) {
     const std::uint8_t kind = context.kind();
     if (isEdid(kind)) return runEdidSequence(context);
     if (isSubMicroFamily(kind)) return runSubMicroSequence(context);
     return runMainFirmwareSequence(context);
+}
+
+UpdateResult runSequence(WorkerContext& context) {
+    const UpdateResult result = chooseSequence(context);
+    if (lookupResult(result).outcome != ResultOutcome::Success)
+        context.observer.onFailure(context.failure());
+    return result;
 }
 
 // The bar starts empty, and the display gets a moment before the first frame.
@@ -28,7 +35,14 @@ UpdateResult runUpdate(UpdateSession& session, PortOpener& opener, Clock& clock,
     // The whole file is read before the port is opened: a file that would fail half-way
     // must not leave a display with its flash erased.
     const DownloadsOutcome built = buildDownloads(session);
-    if (!built.ok()) return built.failure;
+    if (!built.ok()) {
+        UpdateFailure failure;
+        failure.cause = FailureCause::ImageUnusable;
+        failure.frame = "image";
+        failure.detail = built.reason;
+        observer.onFailure(failure);
+        return built.failure;
+    }
     UpdateStop never;
     WorkerContext context(session, built.downloads, opener, clock, observer, never);
     return runSequence(context);

@@ -11,8 +11,24 @@ constexpr std::uint8_t kBroadcastAddress = 0x00;
 }  // namespace
 
 bool WorkerContext::openPort(std::uint8_t mode) {
-    port_ = OpenLink(mode, session, opener_, clock).port;
-    return port_ != nullptr;
+    OpenResult opened = OpenLink(mode, session, opener_, clock);
+    port_ = std::move(opened.port);
+    if (!port_) {
+        failure_ = {};
+        failure_.cause = FailureCause::PortNotOpened;
+        failure_.frame = (mode & UseConfiguredRate) ? "open" : "reopen at 115200";
+        failure_.detail = opened.reason;
+        failureNoted_ = true;
+        return false;
+    }
+    port_->getTimeouts(timeouts_);
+    return true;
+}
+
+bool WorkerContext::beginFlashChange() {
+    if (!stop_.beginFlashChange()) return false;
+    flashChanged_ = true;
+    return true;
 }
 
 bool WorkerContext::requestUpdateMode(Millis pauseAfterRequest) {
@@ -29,7 +45,16 @@ bool WorkerContext::requestUpdateMode(Millis pauseAfterRequest) {
 
 std::span<const std::uint8_t> WorkerContext::read(std::size_t max) {
     ReadResult r = port_->read(std::span(answer_).first(max));
-    if (!r.ok) return {};
+    const bool immediate = timeouts_.readInterval == kImmediateRead;
+    lastRead_.ok = r.ok;
+    lastRead_.limitMs = immediate ? timeouts_.readTotalConstant
+                                  : timeouts_.readTotalConstant + static_cast<std::uint32_t>(max) *
+                                                                      timeouts_.readTotalMultiplier;
+    if (!r.ok) {
+        lastRead_.bytes.clear();
+        return {};
+    }
+    lastRead_.bytes.assign(answer_.begin(), answer_.begin() + static_cast<std::ptrdiff_t>(r.count));
     return std::span<const std::uint8_t>(answer_).first(r.count);
 }
 
@@ -40,9 +65,11 @@ bool WorkerContext::sendExpectingAck(std::span<const std::uint8_t> frame) {
     return isAck(read(3));
 }
 
-bool WorkerContext::sendBlockDownload(std::span<const std::uint8_t> frame) {
+bool WorkerContext::sendBlockDownload(std::span<const std::uint8_t> frame, const char* name,
+                                      std::size_t number, std::uint32_t offset) {
     for (int attempt = 0; attempt < kBlockDownloadAttempts; ++attempt)
         if (sendExpectingAck(frame)) return true;
+    noteFailure(name, kBlockDownloadAttempts, number, offset);
     return false;
 }
 
@@ -50,7 +77,43 @@ void WorkerContext::setReadTotalConstant(std::uint32_t milliseconds) {
     SerialTimeouts t;
     port_->getTimeouts(t);
     t.readTotalConstant = milliseconds;
-    port_->setTimeouts(t);
+    setTimeouts(t);
+}
+
+void WorkerContext::setTimeouts(const SerialTimeouts& timeouts) {
+    port_->setTimeouts(timeouts);
+    timeouts_ = timeouts;
+}
+
+UpdateFailure& WorkerContext::noteFailure(std::string frame, int attempts, std::size_t number,
+                                          std::optional<std::uint32_t> address) {
+    failure_ = {};
+    failure_.frame = std::move(frame);
+    failure_.attempts = attempts;
+    failure_.number = number;
+    failure_.address = address;
+    failure_.answer = lastRead_.bytes;
+    if (!lastRead_.ok)
+        failure_.cause = FailureCause::LinkError;
+    else if (lastRead_.bytes.empty())
+        failure_.cause = FailureCause::NoAnswer;
+    else if (isNak(lastRead_.bytes))
+        failure_.cause = FailureCause::Refused;
+    else
+        failure_.cause = FailureCause::WrongAnswer;
+    failure_.waitedMs = lastRead_.limitMs;
+    failureNoted_ = true;
+    return failure_;
+}
+
+UpdateFailure WorkerContext::failure() const {
+    UpdateFailure f = failureNoted_ ? failure_ : UpdateFailure{};
+    if (!failureNoted_) f.frame = "update";
+    if (stop_.stopRequested()) f.cause = FailureCause::Stopped;
+    if (result == ResultOpenFileFailed && f.cause != FailureCause::Stopped)
+        f.cause = FailureCause::ImageUnusable;
+    f.flashChanged = flashChanged_;
+    return f;
 }
 
 // Over the Ethernet virtual COM port the display's network side is told to return to

@@ -2,7 +2,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "link/clock.h"
 #include "link/frames.h"
@@ -11,6 +14,7 @@
 #include "link/result_codes.h"
 #include "link/serial_port.h"
 #include "link/update_downloads.h"
+#include "link/update_failure.h"
 #include "link/update_session.h"
 #include "link/update_stop.h"
 
@@ -45,7 +49,7 @@ class WorkerContext {
     // The kind the downloads were built for: the sequence follows what is sent.
     std::uint8_t kind() const { return downloads.kind; }
 
-    // Opens the link in the given mode; false (no port) when it does not open.
+    // Opens the link in the given mode; false (no port, the failure noted) when it does not.
     bool openPort(std::uint8_t mode);
     void closePort() { port_.reset(); }
     // "URT" set 0, answer ignored; then, unless the configured rate is already 115200,
@@ -55,7 +59,7 @@ class WorkerContext {
     void pause(Millis duration) { clock.sleep(duration); }
     // Just before the first frame that changes the display's flash: false when a stop
     // was requested first, and the sequence must end without sending it.
-    bool beginFlashChange() { return stop_.beginFlashChange(); }
+    bool beginFlashChange();
     void status(const char* text) { observer.onStatus(text); }
     void purge() { port_->purge(); }
     void write(std::span<const std::uint8_t> bytes) { port_->write(bytes); }
@@ -63,10 +67,19 @@ class WorkerContext {
     std::span<const std::uint8_t> read(std::size_t max);
     // Writes the frame and reads up to 3 bytes: true on ACK.
     bool sendExpectingAck(std::span<const std::uint8_t> frame);
-    // One 134-byte block-download frame, up to ten attempts until ACK.
-    bool sendBlockDownload(std::span<const std::uint8_t> frame);
+    // One 134-byte block-download frame, up to ten attempts until ACK; the failure is
+    // noted under the name, number and offset given.
+    bool sendBlockDownload(std::span<const std::uint8_t> frame, const char* name,
+                           std::size_t number, std::uint32_t offset);
     void setReadTotalConstant(std::uint32_t milliseconds);
-    void setTimeouts(const SerialTimeouts& timeouts) { port_->setTimeouts(timeouts); }
+    void setTimeouts(const SerialTimeouts& timeouts);
+
+    // Notes why the frame just sent failed, from the last read's outcome: a failed read,
+    // silence, a NAK or another answer. number and address say which block it was.
+    UpdateFailure& noteFailure(std::string frame, int attempts, std::size_t number = 0,
+                               std::optional<std::uint32_t> address = std::nullopt);
+    // What happened, for the observer; a stop request overrides the cause.
+    UpdateFailure failure() const;
 
     // The endings, each returning the result to deliver. The failure ending tells the
     // Ethernet interface to return to normal operation and purges before the close; the
@@ -75,10 +88,22 @@ class WorkerContext {
     UpdateResult successEnding();
 
   private:
+    // The last read: whether it worked, what came, how long it could wait.
+    struct LastRead {
+        bool ok = true;
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t limitMs = 0;
+    };
+
     PortOpener& opener_;
     UpdateStop& stop_;
     std::unique_ptr<SerialPort> port_;
     std::array<std::uint8_t, kAnswerCapacity> answer_{};
+    SerialTimeouts timeouts_{};
+    LastRead lastRead_;
+    UpdateFailure failure_;
+    bool failureNoted_ = false;
+    bool flashChanged_ = false;
 };
 
 UpdateResult runMainFirmwareSequence(WorkerContext& context);

@@ -123,10 +123,11 @@ TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
 // After a successful update the display gets the power-on frames with the wizard's
 // spacing, whichever sequence ran: a second of result text and a second of results page
 // after the update's last frame (for the MCU board after its flash write too), then half a
-// second between "POW" and "PON". On the tool's side (its trace) the bounds are the
-// compressed times themselves, since no wait may end early; on the display's side they
-// allow for the simulator's own lateness in reading a frame: a few milliseconds on a quiet
-// machine, and as much as a thread was woken late during the run on a busy one.
+// second between "POW" and "PON"; then only the power query. On the tool's side (its
+// trace) the bounds are the compressed times themselves, since no wait may end early; on
+// the display's side they allow for the simulator's own lateness in reading a frame: a few
+// milliseconds on a quiet machine, and as much as a thread was woken late during the run on
+// a busy one.
 struct SpacingCase {
     const char* name;
     std::string file;
@@ -210,8 +211,15 @@ TEST_P(PowerOnSpacing, FramesComeAsTheWizardSpacesThem) {
     sim->stop();
     const double readLatencyMs = kSimulatorReadLatencyMs + wakeLatency.stop();
     ASSERT_GE(after.lastFrameMs, 0.0);
-    ASSERT_EQ(after.bytes.size(), powerOn.size()) << "only the two power-on frames follow";
+    // The two power-on frames, then only the questions whether the display came on: "RPO",
+    // and "POW" when "RPO" got no answer.
+    const std::vector<std::uint8_t> questions{0x07, 0x01, 0x01, 0x52, 0x50, 0x4F, 0x08,
+                                              0x07, 0x01, 0x01, 0x50, 0x4F, 0x57, 0x08};
+    ASSERT_GE(after.bytes.size(), powerOn.size());
+    ASSERT_LE(after.bytes.size(), powerOn.size() + questions.size());
     for (std::size_t i = 0; i < powerOn.size(); ++i) ASSERT_EQ(after.bytes[i].first, powerOn[i]);
+    for (std::size_t i = powerOn.size(); i < after.bytes.size(); ++i)
+        ASSERT_EQ(after.bytes[i].first, questions[i - powerOn.size()]) << i;
 
     const double scale = std::stod(kScale);
     const double spacing = double((kResultShownFor + kPowerOnDelay).count()) * scale;

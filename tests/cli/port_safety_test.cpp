@@ -106,8 +106,8 @@ TEST_F(ToolOnSharedMachine, ConsoleIsRefusedByNameSkippedBySearchAndUsedWhenForc
     EXPECT_EQ(search.exitStatus, 3) << search.err;
     EXPECT_NE(search.err.find(com5() + " skipped: it is a system console"), std::string::npos)
         << search.err;
-    EXPECT_NE(readWhole(trace).find("\\\\.\\COM5 open-failed (" + sim->portPath() +
-                                    ": it is a system console)"),
+    EXPECT_NE(readWhole(trace).find("COM5 (" + sim->portPath() + ") open-failed (" +
+                                    sim->portPath() + ": it is a system console)"),
               std::string::npos);
     EXPECT_EQ(framesReceived(), 0u);
 }

@@ -1,0 +1,109 @@
+#include "cli/failure_report.h"
+
+#include <filesystem>
+
+#include "image/hex_text.h"
+#include "image/image_kind.h"
+#include "link/serial_tcp.h"
+
+namespace tarvel::cli {
+namespace {
+
+// The error page's reset, for the updates whose loader the search cannot find again.
+constexpr const char* kPowerCycleAdvice =
+    "reset the display before you try again: power it off, unplug its power cord and plug it "
+    "back in, power it on; then run the same update again";
+constexpr const char* kRunAgainAdvice =
+    "run the same update again to recover; the search finds a display in its loader";
+
+std::string hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+// "firmware block 5 at address 0x00014000", "code block 3 at offset 0x0100", "erase frame"
+std::string whatWasSent(const UpdateFailure& f) {
+    std::string what = f.frame;
+    if (f.number > 0) what += " " + std::to_string(f.number);
+    if (f.address && f.frame == "firmware block") what += " at address " + hex(*f.address, 8);
+    if (f.address && f.frame != "firmware block") what += " at offset " + hex(*f.address, 4);
+    return what;
+}
+
+bool deviceIsGone(const std::string& device) {
+    if (device.empty() || isTcpPortName(device)) return false;
+    std::error_code error;
+    return !std::filesystem::exists(device, error);
+}
+
+std::string timesText(int attempts) {
+    return attempts == 1 ? "once" : std::to_string(attempts) + " times";
+}
+
+std::string causeText(const UpdateFailure& f, const std::string& device) {
+    switch (f.cause) {
+        case FailureCause::PortNotOpened:
+            return (f.frame == "open" ? "the port could not be opened: "
+                                      : "the port could not be opened again at 115200 for the "
+                                        "loader: ") +
+                   f.detail;
+        case FailureCause::ImageUnusable:
+            return "the image file could not be read whole: " + f.detail;
+        case FailureCause::LinkError:
+            if (deviceIsGone(device))
+                return "the port vanished (" + device + " is gone: unplugged?) while sending the " +
+                       whatWasSent(f);
+            return "I/O error on the port while sending the " + whatWasSent(f);
+        case FailureCause::NoAnswer:
+            return "no answer from the loader within " + std::to_string(f.waitedMs) +
+                   " ms to the " + whatWasSent(f) +
+                   (f.attempts > 1 ? " (sent " + timesText(f.attempts) + ")" : "") +
+                   ": the display lost power or the cable came loose";
+        case FailureCause::Refused:
+            return whatWasSent(f) + " refused " + timesText(f.attempts) + " (NAK)";
+        case FailureCause::WrongAnswer:
+            return "unexpected answer " + hexText(f.answer, " ") + " to the " + whatWasSent(f);
+        case FailureCause::Stopped:
+            return "stopped on request";
+    }
+    return "unknown";
+}
+
+std::string memoryName(std::uint8_t kind) {
+    if (isEdid(kind)) return "the display's EDID";
+    if (kind == McuBoard) return "the MCU board's flash";
+    return "the sub-micro controller's flash";
+}
+
+}  // namespace
+
+FailureReport describeFailure(const UpdateFailure& f, std::uint8_t kind,
+                              const std::string& device) {
+    FailureReport report;
+    report.cause = causeText(f, device);
+    const bool main = isMainFirmware(kind);
+    if (f.cause == FailureCause::PortNotOpened && f.frame == "open") {
+        report.displayState = "nothing was sent: the display is as it was";
+        report.advice = "check the port and the cable, then run the same update again";
+    } else if (f.cause == FailureCause::ImageUnusable) {
+        report.displayState = "nothing of the image was sent: the display's flash is unchanged";
+        report.advice = "check the image file, then run the update again";
+    } else if (!f.flashChanged) {
+        report.displayState = main ? "the display's flash is unchanged; it may wait in its loader"
+                                   : "the display's memory is unchanged; it may wait in its "
+                                     "update mode";
+        report.advice = main ? "run the same update again; the search finds a display in its "
+                               "loader"
+                             : kPowerCycleAdvice;
+    } else if (main) {
+        report.displayState = "the display's flash is erased and it waits in its loader";
+        report.advice = kRunAgainAdvice;
+    } else {
+        report.displayState = memoryName(kind) + " may be incomplete";
+        report.advice = kPowerCycleAdvice;
+    }
+    return report;
+}
+
+}  // namespace tarvel::cli

@@ -1,0 +1,290 @@
+// What tarvel-flash tells a technician, run as a process against the simulated display
+// and against real missing, refused and silent ports: why an update failed, what state
+// the display is in and what to do; why each port was not the display; usage errors
+// before anything opens; the last line of a successful run.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "tests/image/image_fixtures.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/tool_process.h"
+
+namespace tarvel::test {
+namespace {
+
+constexpr const char* kScale = "0.05";
+const std::string kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
+const std::string kMainSample = kSamples + "TVL5500_V105.hex";  // model TVL-5500
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A TCP port on this machine that nobody listens on: bound, then closed again.
+int closedTcpPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+// ---- Usage errors: a port that can be no port is refused before anything opens.
+
+struct UsageCase {
+    const char* name;
+    std::string port;
+    std::string message;
+};
+
+class PortUsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(PortUsageError, ExitsTwoWithTheReasonBeforeAnythingOpens) {
+    const UsageCase& c = GetParam();
+    for (const std::string command : {"discover", "update"}) {
+        std::vector<std::string> args{command};
+        if (command == "update") args.push_back(kMainSample);
+        args.insert(args.end(), {"--port", c.port, "--time-scale", kScale});
+        ToolRun run = runTool(args);
+        EXPECT_EQ(run.exitStatus, 2) << command << ": " << run.err;
+        EXPECT_TRUE(contains(run.err, c.message)) << command << ": " << run.err;
+        EXPECT_FALSE(contains(run.out, "Looking for Display")) << command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortUsageError,
+    ::testing::Values(UsageCase{"NoPort", "tcp://display-07", "not a tcp://HOST:PORT address"},
+                      UsageCase{"PortZero", "tcp://display-07:0", "not a tcp://HOST:PORT address"},
+                      UsageCase{"PortTooHigh", "tcp://display-07:70000",
+                                "not a tcp://HOST:PORT address"},
+                      UsageCase{"Com0", "COM0", "port COM0 is outside COM1..COM127"},
+                      UsageCase{"Com128", "com128", "port com128 is outside COM1..COM127"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Discovery: per port, why it was not the display.
+
+struct ProbeCase {
+    const char* name;
+    std::function<std::string(TempDir&)> port;  // the --port text
+    std::string line;                           // what stderr says of it, port first
+    std::string outcome;                        // the JSON list's outcome
+};
+
+// A display without power: its port is there, nothing answers on it.
+std::string deadDisplay(TempDir& dir) {
+    static std::unique_ptr<SimProcess> sim;
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{
+        "--scenario", SimProcess::writeScenario(dir, {{"powerLossAfterFrames", 0}}).string()});
+    return sim->portPath();
+}
+
+class DiscoveryReason : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(DiscoveryReason, EachPortSaysWhyItWasNotTheDisplay) {
+    const ProbeCase& c = GetParam();
+    TempDir dir;
+    const std::string port = c.port(dir);
+    ToolRun run = runTool({"discover", "--port", port, "--time-scale", kScale, "--json"});
+    EXPECT_EQ(run.exitStatus, 3) << run.err;
+    const std::string line = std::regex_replace(c.line, std::regex("PORT"), port);
+    EXPECT_TRUE(contains(run.err, "No display found\n  " + line + "\n")) << run.err;
+    const auto j = nlohmann::json::parse(run.out);
+    ASSERT_EQ(j["ports"].size(), 1u) << run.out;
+    EXPECT_EQ(j["ports"][0]["port"], port);
+    EXPECT_EQ(j["ports"][0]["outcome"], c.outcome);
+    EXPECT_EQ(j["ports"][0]["port"].get<std::string>() + ": " +
+                  j["ports"][0]["reason"].get<std::string>(),
+              line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, DiscoveryReason,
+    ::testing::Values(
+        ProbeCase{"MissingDevice", [](TempDir& d) { return (d.path() / "ttyNone").string(); },
+                  "PORT: no such device", "absent"},
+        ProbeCase{"RefusedConnection",
+                  [](TempDir&) { return "tcp://127.0.0.1:" + std::to_string(closedTcpPort()); },
+                  "PORT: connection refused", "absent"},
+        ProbeCase{"SilentPort", deadDisplay, "PORT: no answer to the power query", "no answer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A COM number names its device beside it, as the port map resolves it.
+TEST(DiscoveryReasonThroughThePortMap, ComPortIsShownWithItsDevice) {
+    TempDir dir;
+    const auto device = (dir.path() / "ttyGone").string();
+    const auto settings = dir.write("ports.ini", "[Ports]\nCOM2=" + device + "\n");
+    ToolRun run = runTool({"discover", "--port", "COM2", "--settings", settings.string(),
+                           "--time-scale", kScale, "--json"});
+    EXPECT_EQ(run.exitStatus, 3) << run.err;
+    EXPECT_TRUE(contains(run.err, "  COM2 (" + device + "): no such device\n")) << run.err;
+    const auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["ports"][0]["port"], "COM2 (" + device + ")");
+    EXPECT_EQ(j["ports"][0]["device"], device);
+}
+
+// ---- Update failures: the status text, then cause, display state and next step.
+
+class ToolMessages : public ::testing::Test {
+  protected:
+    void startDisplay(const nlohmann::json& scenario) {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{
+            "--scenario", SimProcess::writeScenario(dir, scenario).string(), "--time-scale",
+            kScale});
+        ASSERT_TRUE(sim->started()) << sim->startError();
+    }
+    ToolRun update(const std::string& file, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"update",        file,           "--port",
+                                      sim->portPath(), "--time-scale", kScale};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runTool(args);
+    }
+    TempDir dir;
+    std::unique_ptr<SimProcess> sim;
+};
+
+struct FailureCase {
+    const char* name;
+    std::string file;  // empty: an MCU-board image
+    nlohmann::json scenario;
+    std::string cause;  // a regular expression
+    std::string displayState;
+    std::string advice;
+};
+
+const std::string kRunAgain =
+    "run the same update again to recover; the search finds a display in its loader";
+const std::string kPowerCycle =
+    "reset the display before you try again: power it off, unplug its power cord and plug it "
+    "back in, power it on; then run the same update again";
+
+nlohmann::json displayWith(nlohmann::json faults, std::string model = "TVL-5500") {
+    nlohmann::json s{{"start", "on"}, {"modelName", model}, {"eraseMs", 300}};
+    if (faults.is_array()) s["faults"] = faults;
+    if (faults.is_number()) s["powerLossAfterFrames"] = faults;
+    return s;
+}
+
+class UpdateFailureMessage : public ToolMessages,
+                             public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UpdateFailureMessage, SaysCauseStateAndNextStep) {
+    const FailureCase& c = GetParam();
+    startDisplay(c.scenario);
+    const std::string file = c.file.empty() ? dir.write("mcu.hex", mcuHex(0x05)).string() : c.file;
+    ToolRun human = update(file);
+    EXPECT_EQ(human.exitStatus, 5) << human.err;
+    std::smatch lines;
+    ASSERT_TRUE(std::regex_search(
+        human.err, lines,
+        std::regex("Update AP error!!\nCause: (.*)\nDisplay: (.*)\nNext step: (.*)\n")))
+        << human.err;
+    EXPECT_TRUE(std::regex_match(lines[1].str(), std::regex(c.cause))) << lines[1];
+    EXPECT_EQ(lines[2], c.displayState);
+    EXPECT_EQ(lines[3], c.advice);
+    EXPECT_FALSE(contains(human.out, "Update AP error!!")) << "errors go to stderr";
+
+    sim->stop();
+    startDisplay(c.scenario);
+    ToolRun json = update(file, {"--json"});
+    const auto j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["message"], "Update AP error!!");
+    EXPECT_EQ(j["cause"], lines[1].str());
+    EXPECT_EQ(j["displayState"], c.displayState);
+    EXPECT_EQ(j["advice"], c.advice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, UpdateFailureMessage,
+    ::testing::Values(
+        FailureCase{
+            "RefusedFirmwareBlock", kMainSample,
+            displayWith(
+                {{{"frame", "firmware-block"}, {"action", "nak"}, {"index", 4}, {"times", 10}}}),
+            R"(firmware block 5 at address 0x[0-9A-F]{8} refused 3 times \(NAK\))",
+            "the display's flash is erased and it waits in its loader", kRunAgain},
+        FailureCase{"PowerLostDuringTheBlocks", kMainSample, displayWith(26),
+                    R"(no answer from the loader within 2030 ms to the firmware block \d+ at )"
+                    R"(address 0x[0-9A-F]{8}: the display lost power or the cable came loose)",
+                    "the display's flash is erased and it waits in its loader", kRunAgain},
+        FailureCase{"RefusedIspRecord", kMainSample,
+                    displayWith({{{"frame", "isp-record"}, {"action", "nak"}, {"times", 100}}}),
+                    R"(ISP record 1 refused 3 times \(NAK\))",
+                    "the display's flash is unchanged; it may wait in its loader",
+                    "run the same update again; the search finds a display in its loader"},
+        FailureCase{"SilentSubMicroBlock", kSamples + "TQR_V012.hex",
+                    displayWith({{{"frame", "sub-micro-block"},
+                                  {"action", "ignore"},
+                                  {"index", 1},
+                                  {"times", 100}}}),
+                    R"(no answer from the loader within 530 ms to the code block 2 at offset )"
+                    R"(0x0080 \(sent 10 times\): the display lost power or the cable came loose)",
+                    "the display's memory is unchanged; it may wait in its update mode",
+                    kPowerCycle},
+        FailureCase{"RefusedMcuFlashWrite", "",
+                    displayWith({{{"frame", "write-flash"}, {"action", "nak"}}}),
+                    R"(write-flash frame refused once \(NAK\))",
+                    "the MCU board's flash may be incomplete", kPowerCycle},
+        FailureCase{"RefusedEdidBlock", kSamples + "TVL5500_VGA.ddc",
+                    displayWith({{{"frame", "vga-edid-block"}, {"action", "nak"}, {"times", 100}}}),
+                    R"(EDID block 1 at offset 0x0000 refused 10 times \(NAK\))",
+                    "the display's EDID may be incomplete", kPowerCycle}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A successful run: switched on or already on, back on afterwards, the summary last.
+
+TEST_F(ToolMessages, SuccessEndsWithTheSummaryAndSaysTheDisplayCameBackOn) {
+    startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}});
+    ToolRun run = update(kMainSample);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "Power: already on\n")) << run.out;
+    EXPECT_FALSE(contains(run.out, "Switched on with")) << run.out;
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("Complete firmware download, please wait...\n"
+                            "display restarted and switched on\n"
+                            "TVL5500_V105.hex written to " +
+                            sim->portPath() +
+                            R"(: 9 blocks, 34,816 bytes acknowledged by CRC in \d+\.\d s\n$)")))
+        << run.out;
+}
+
+TEST_F(ToolMessages, DisplayThatStaysOffAfterTheUpdateIsNamed) {
+    // Switched on by discovery, without power from its restart frame on (the 31st frame it
+    // hears): the question after the power-on frames gets no answer.
+    startDisplay({{"start", "off"}, {"modelName", "TVL-5500"}, {"powerLossAfterFrames", 31}});
+    ToolRun run = update(kMainSample, {"--json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "Switched on with: PON\n")) << run.err;
+    EXPECT_TRUE(contains(run.err,
+                         "display restarted; it did not confirm power-on: switch it on "
+                         "with its remote or button\n"))
+        << run.err;
+    const auto j = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(j["poweredOn"].is_null()) << "no answer";
+    EXPECT_TRUE(contains(j["summary"].get<std::string>(), "TVL5500_V105.hex written to "));
+}
+
+// --baud-index sets the rate at which discovery reaches the display's control side.
+TEST_F(ToolMessages, BaudIndexReachesADisplayAtItsControlRate) {
+    startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}, {"controlBaud", 9600}});
+    ToolRun wizardRate =
+        runTool({"discover", "--port", sim->portPath(), "--time-scale", kScale, "--json"});
+    EXPECT_EQ(wizardRate.exitStatus, 3) << wizardRate.err;
+    ToolRun at9600 = runTool({"discover", "--port", sim->portPath(), "--baud-index", "3",
+                              "--time-scale", kScale, "--json"});
+    EXPECT_EQ(at9600.exitStatus, 0) << at9600.err;
+    EXPECT_EQ(nlohmann::json::parse(at9600.out)["model"], "TVL-5500");
+    EXPECT_EQ(runTool({"discover", "--baud-index", "4"}).exitStatus, 2);
+}
+
+}  // namespace
+}  // namespace tarvel::test

@@ -258,9 +258,12 @@ TEST_F(ToolMessages, SuccessEndsWithTheSummaryAndSaysTheDisplayCameBackOn) {
 }
 
 TEST_F(ToolMessages, DisplayThatStaysOffAfterTheUpdateIsNamed) {
-    // Switched on by discovery, without power from its restart frame on (the 31st frame it
-    // hears): the question after the power-on frames gets no answer.
-    startDisplay({{"start", "off"}, {"modelName", "TVL-5500"}, {"powerLossAfterFrames", 31}});
+    // Switched on by discovery; after the update it answers neither power query.
+    startDisplay({{"start", "off"},
+                  {"modelName", "TVL-5500"},
+                  {"faults",
+                   {{{"frame", "RPO"}, {"action", "ignore"}, {"index", 1}},
+                    {{"frame", "POW"}, {"action", "ignore"}}}}});
     ToolRun run = update(kMainSample, {"--json"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.err, "Switched on with: PON\n")) << run.err;

@@ -9,12 +9,14 @@
 // a run that hangs is caught by a generous bound on the real time.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -90,32 +92,58 @@ std::size_t threadCount() {
     return n;
 }
 
-// Watches the trace for the frame and stops the simulator process when it appears.
-class LineCutter {
+// A port opener that stops the simulator process as soon as the engine has written the
+// frame's n-th copy, before the write returns: the engine goes on with its line gone,
+// however late a watching thread would have been woken on a busy machine.
+class LineCuttingOpener final : public PortOpener {
   public:
-    LineCutter(DisplayRig& rig, const LineCut& cut)
-        : thread_([this, &rig, cut] {
-              while (!done_) {
-                  if (rig.countWrites(cut.afterFrame) >= cut.copies) {
-                      rig.sim().stop();
-                      cutMade_ = true;
-                      return;
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              }
-          }) {}
-    ~LineCutter() { finish(); }
-    // Stops watching; true when the line was cut.
-    bool finish() {
-        done_ = true;
-        if (thread_.joinable()) thread_.join();
-        return cutMade_;
+    LineCuttingOpener(PortOpener& inner, SimProcess& sim, LineCut cut)
+        : inner_(inner), sim_(sim), cut_(std::move(cut)) {}
+    OpenResult open(const std::string& portName, Clock& clock) override {
+        OpenResult r = inner_.open(portName, clock);
+        if (r.port) r.port = std::make_unique<Port>(std::move(r.port), *this);
+        return r;
     }
+    bool cutMade() const { return cutMade_; }
 
   private:
-    std::atomic<bool> done_{false};
-    std::atomic<bool> cutMade_{false};
-    std::thread thread_;
+    class Port final : public SerialPort {
+      public:
+        Port(std::unique_ptr<SerialPort> inner, LineCuttingOpener& owner)
+            : inner_(std::move(inner)), owner_(owner) {}
+        bool setQueueSizes(std::size_t input, std::size_t output) override {
+            return inner_->setQueueSizes(input, output);
+        }
+        bool setLine(std::uint32_t baudRate) override { return inner_->setLine(baudRate); }
+        bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
+        bool setTimeouts(const SerialTimeouts& t) override { return inner_->setTimeouts(t); }
+        bool purge() override { return inner_->purge(); }
+        std::size_t write(std::span<const std::uint8_t> bytes) override {
+            const std::size_t n = inner_->write(bytes);
+            owner_.written(bytes);
+            return n;
+        }
+        ReadResult read(std::span<std::uint8_t> buffer) override { return inner_->read(buffer); }
+
+      private:
+        std::unique_ptr<SerialPort> inner_;
+        LineCuttingOpener& owner_;
+    };
+
+    void written(std::span<const std::uint8_t> bytes) {
+        if (cutMade_ ||
+            !std::equal(bytes.begin(), bytes.end(), cut_.afterFrame.begin(), cut_.afterFrame.end()))
+            return;
+        if (++copies_ < cut_.copies) return;
+        sim_.stop();
+        cutMade_ = true;
+    }
+
+    PortOpener& inner_;
+    SimProcess& sim_;
+    LineCut cut_;
+    std::size_t copies_ = 0;
+    bool cutMade_ = false;
 };
 
 // A hang guard only: how much longer than its protocol bound a row may run in real time.
@@ -139,13 +167,16 @@ TEST_P(FaultMatrix, EndsAsExpectedInBoundedTime) {
             rig.session.settings.baudIndex = 2;
             rig.session.longSyncAnswer = c.kind == MainFirmwareA ? 0 : 1;
         }
-        std::optional<LineCutter> cutter;
-        if (c.cut) cutter.emplace(rig, *c.cut);
+        std::optional<LineCuttingOpener> cutter;
+        if (c.cut) cutter.emplace(rig.opener, rig.sim(), *c.cut);
+        PortOpener& opener = cutter ? static_cast<PortOpener&>(*cutter) : rig.opener;
 
         const auto start = rig.clock.now();
-        const int result = c.task == Task::Discover ? rig.discover() : rig.update();
+        const int result = c.task == Task::Discover
+                               ? Discovery(rig.session, opener, rig.tracedClock, rig.observer).run()
+                               : runUpdate(rig.session, opener, rig.tracedClock, rig.observer);
         const std::chrono::duration<double, std::milli> wall = rig.clock.now() - start;
-        const bool cutMade = cutter && cutter->finish();
+        const bool cutMade = cutter && cutter->cutMade();
         const double protocolMs = rig.protocolMsSince(start);
 
         EXPECT_EQ(result, c.expected);

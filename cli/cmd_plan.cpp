@@ -81,7 +81,8 @@ json blockDownloadReport(const UpdateDownloads& d) {
 
 json planReport(const PlanOptions& o, const UpdateSession& session, const DownloadsOutcome& built) {
     const UpdateDownloads& d = built.downloads;
-    json r{{"file", o.image.file},
+    json r{{"ok", built.ok()},
+           {"file", o.image.file},
            {"kind", session.image.kind},
            {"kindName", kindName(session.image.kind)}};
     if (isMainFirmware(d.kind)) r.update(firmwareReport(d));
@@ -196,7 +197,14 @@ int fail(const std::string& file, const std::string& reason) {
 int runPlan(const PlanOptions& o) {
     UpdateSession session;
     const LoadOutcome loaded = loadImageInto(o.image, session);
-    if (!loaded.ok) return fail(o.image.file, loaded.error);
+    if (!loaded.ok) {
+        // As info --json: the answer stays JSON, the words for people go to stderr.
+        if (o.asJson)
+            std::printf("%s\n", json{{"ok", false}, {"file", o.image.file}, {"error", loaded.error}}
+                                    .dump(2, ' ', false, json::error_handler_t::replace)
+                                    .c_str());
+        return fail(o.image.file, loaded.error);
+    }
     // What the update sends, built from the bytes the load just identified.
     const DownloadsOutcome built = buildDownloads(session);
 

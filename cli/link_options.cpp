@@ -1,6 +1,7 @@
 #include "cli/link_options.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "cli/exit_status.h"
@@ -12,8 +13,8 @@ namespace tarvel::cli {
 void addLinkOptions(CLI::App& command, LinkOptions& options) {
     command
         .add_option("--port", options.ports,
-                    "COMn, a serial device path or tcp://HOST:PORT (default: search "
-                    "COM1..COM127); once per display to update several")
+                    "COMn, a serial device path or tcp://HOST:PORT (default: $TARVEL_PORT, "
+                    "else search COM1..COM127); once per display to update several")
         ->allow_extra_args(false);
     command.add_flag("--vcom", options.vcom,
                      "the port is the display's Ethernet virtual COM port (longer timeouts)");
@@ -57,8 +58,15 @@ const std::string& causeOf(const PortOpenFailure& failure) {
 
 }  // namespace
 
+std::optional<std::string> portFromEnvironment() {
+    const char* port = std::getenv(kPortVariable);
+    if (port == nullptr || *port == '\0') return std::nullopt;
+    return std::string(port);
+}
+
 PortChoice chooseLinkPort(const LinkOptions& options) {
-    PortChoice choice = choosePort(options.singlePort());
+    PortChoice choice =
+        choosePort(options.ports.empty() ? portFromEnvironment() : options.singlePort());
     if (!choice.error.empty()) return choice;
     PortSettings settings = readPortSettings(options.settingsFile);
     choice.error = settings.error;

@@ -41,8 +41,13 @@ struct LinkOptions {
 
 void addLinkOptions(CLI::App& command, LinkOptions& options);
 
-// The port --port names (one), with the overrides of the settings file; error set when
-// either is unusable.
+// The environment variable naming the port when --port is not given, as esptool's
+// ESPTOOL_PORT does.
+inline constexpr const char* kPortVariable = "TARVEL_PORT";
+std::optional<std::string> portFromEnvironment();
+
+// The port --port names (one; else TARVEL_PORT), with the overrides of the settings file; error set
+// when either is unusable.
 PortChoice chooseLinkPort(const LinkOptions& options);
 
 // The settings file's port map with the device --port named on top: what each COM

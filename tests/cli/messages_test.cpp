@@ -289,5 +289,67 @@ TEST_F(ToolMessages, BaudIndexReachesADisplayAtItsControlRate) {
     EXPECT_EQ(runTool({"discover", "--baud-index", "4"}).exitStatus, 2);
 }
 
+// ---- Habits of the field: suggestions, the help, the port from the environment, JSON errors.
+
+TEST(ToolHabits, MistypedCommandOrOptionGetsASuggestion) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"updat", "x.hex"}, "tarvel-flash: unknown command 'updat'; did you mean update?\n"},
+        {{"dicsover"}, "tarvel-flash: unknown command 'dicsover'; did you mean discover?\n"},
+        {{"update", "x.hex", "--prot", "COM1"},
+         "tarvel-flash: unknown option --prot of update; did you mean --port?\n"},
+        {{"discover", "--jsno"},
+         "tarvel-flash: unknown option --jsno of discover; did you mean --json?\n"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.exitStatus, 2) << c.args.front();
+        EXPECT_EQ(run.err, c.said);
+    }
+}
+
+TEST(ToolHabits, HelpShowsExamplesTheEnvironmentAndTheExitStatuses) {
+    ToolRun run = runTool({"--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    for (const std::string part :
+         {"Examples:\n", "tarvel-flash update TVL5500_V105.hex --port COM5", "tarvel-flash ports",
+          "TARVEL_PORT", "Exit status: 0 success", "10 port is a system console"})
+        EXPECT_TRUE(contains(run.out, part)) << part;
+}
+
+TEST(ToolHabits, PortComesFromTheEnvironmentUnlessOneIsNamed) {
+    TempDir dir;
+    const auto missing = (dir.path() / "ttyFromEnvironment").string();
+    ToolRun fromEnvironment = runProgram({"/usr/bin/env", "TARVEL_PORT=" + missing,
+                                          toolExecutable(), "discover", "--time-scale", kScale});
+    EXPECT_EQ(fromEnvironment.exitStatus, 3);
+    EXPECT_TRUE(contains(fromEnvironment.err, "  " + missing + ": no such device\n"))
+        << fromEnvironment.err;
+    const auto named = (dir.path() / "ttyNamed").string();
+    ToolRun overridden = runProgram({"/usr/bin/env", "TARVEL_PORT=" + missing, toolExecutable(),
+                                     "discover", "--port", named, "--time-scale", kScale});
+    EXPECT_TRUE(contains(overridden.err, "  " + named + ": no such device\n")) << overridden.err;
+    EXPECT_FALSE(contains(overridden.err, missing)) << overridden.err;
+    ToolRun badVariable = runProgram(
+        {"/usr/bin/env", "TARVEL_PORT=COM0", toolExecutable(), "discover", "--time-scale", kScale});
+    EXPECT_EQ(badVariable.exitStatus, 2) << badVariable.err;
+}
+
+TEST(ToolHabits, PlanJsonSaysOkFalseWhenTheImageIsUnusable) {
+    TempDir dir;
+    const auto bad = dir.write("bad.hex", ":10000000ZZ\r\n");
+    ToolRun run = runTool({"plan", bad.string(), "--json"});
+    EXPECT_EQ(run.exitStatus, 1);
+    const auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["ok"], false);
+    EXPECT_TRUE(j["error"].is_string() && !j["error"].get<std::string>().empty()) << run.out;
+    EXPECT_TRUE(contains(run.err, "tarvel-flash plan: ")) << run.err;
+    ToolRun good = runTool({"plan", kMainSample, "--json"});
+    EXPECT_EQ(nlohmann::json::parse(good.out)["ok"], true);
+}
+
 }  // namespace
 }  // namespace tarvel::test

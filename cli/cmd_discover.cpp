@@ -33,6 +33,7 @@ int runDiscover(const DiscoverOptions& options) {
     Discovery discovery(session, run.link.opener(), run.link.clock(), run.signals);
     if (options.link.baudIndex)
         discovery.setConfiguredRate(static_cast<std::uint8_t>(*options.link.baudIndex));
+    if (choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(options.link, choice));
     const bool found = discovery.run() == DiscoveryFound;
     run.printer.finishBar();
     if (run.signals.stoppedBy() != 0) {

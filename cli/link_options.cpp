@@ -6,6 +6,8 @@
 
 #include "cli/exit_status.h"
 #include "cli/port_settings.h"
+#include "link/discovery.h"
+#include "link/port_inventory.h"
 #include "link/serial_tcp.h"
 
 namespace tarvel::cli {
@@ -110,6 +112,34 @@ OneDisplayRun::OneDisplayRun(const LinkOptions& options, const PortChoice& choic
       signals(printer, stderr),
       link(options, choice, &signals.stop()) {
     applyLinkOptions(options, choice, session);
+}
+
+std::vector<std::uint8_t> searchOrderFor(const LinkOptions& options, const PortChoice& choice) {
+    const HostFiles files = guardOf(options).files;
+    const PortResolver resolver(portMapOf(choice));
+    auto rank = [&](int number) {
+        const std::string device = resolver.deviceFor(number);
+        if (resolver.overrides().count(number)) return 0;
+        const DeviceDescription description = describeDevice(device, files);
+        if (!description.present) return 3;  // a tick each, no frame
+        switch (description.kind) {
+            case DeviceKind::UsbAdapter:
+            case DeviceKind::TcpAddress:
+                return 0;
+            case DeviceKind::OnBoardUart:
+                return 2;
+            default:
+                return 1;
+        }
+    };
+    std::vector<std::pair<int, std::uint8_t>> ranked;
+    for (int number = 1; number <= kLastComPort; ++number)
+        ranked.emplace_back(rank(number), static_cast<std::uint8_t>(number));
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint8_t> order;
+    for (const auto& [unused, number] : ranked) order.push_back(number);
+    return order;
 }
 
 void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,

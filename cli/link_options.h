@@ -78,6 +78,12 @@ class RunLink {
     Clock* clock_ = nullptr;
 };
 
+// The order tarvel-flash searches COM1..COM127 in: USB adapters, TCP addresses and the
+// settings' port map first, then pseudo-terminals and other devices, then on-board UARTs
+// (where a display is rarely cabled), absent devices last; ascending within each. Only the
+// order changes.
+std::vector<std::uint8_t> searchOrderFor(const LinkOptions& options, const PortChoice& choice);
+
 // Fills the session's link settings from the options.
 void applyLinkOptions(const LinkOptions& options, const PortChoice& choice, UpdateSession& session);
 

@@ -86,6 +86,7 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const
     Discovery discovery(session, opener, clock, observer);
     if (options.link.baudIndex)
         discovery.setConfiguredRate(static_cast<std::uint8_t>(*options.link.baudIndex));
+    if (choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(options.link, choice));
     const bool found = discovery.run() == DiscoveryFound;
     listener.discoveryEnded(session, discovery, found);
     if (!found) {

@@ -130,10 +130,16 @@ int Discovery::probePort() {
         ++session_.scanNumber;
     else
         session_.scanNumber = portIndex;
-    session_.portName = "\\\\.\\COM" + std::to_string(session_.scanNumber);
+    // The scan number counts the ticks; a search order says which port each tick tries.
+    int comNumber = session_.scanNumber;
+    if (portIndex == 0 && !searchOrder_.empty())
+        comNumber = session_.scanNumber <= searchOrder_.size()
+                        ? searchOrder_[session_.scanNumber - 1]
+                        : kLastComPort + 1;
+    session_.portName = "\\\\.\\COM" + std::to_string(comNumber);
 
     bool found = false;
-    bool finished = session_.scanNumber > kLastComPort;
+    bool finished = comNumber > kLastComPort;
     if (!finished) {
         Probe probe(session_, opener_, clock_, progress_, openFailures_);
         found = probeOnePort(probe);

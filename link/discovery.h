@@ -72,6 +72,11 @@ class Discovery {
     const std::vector<PortProbe>& probes() const { return probes_; }
     // Whether discovery sent the display its switch-on command (it was off).
     bool switchedOn() const { return switchedOn_; }
+    // The order a search over all ports tries COM1..COM127 in, one port per tick; empty
+    // (the wizard's): in ascending order. Every port listed once; a search ends after the last.
+    void setSearchOrder(std::vector<std::uint8_t> comNumbers) {
+        searchOrder_ = std::move(comNumbers);
+    }
     // The configured-rate index discovery sets when the box opens; the wizard's is 2.
     void setConfiguredRate(std::uint8_t baudIndex) { configuredRate_ = baudIndex; }
 
@@ -86,6 +91,7 @@ class Discovery {
     std::vector<PortOpenFailure> openFailures_;
     std::vector<PortProbe> probes_;
     bool switchedOn_ = false;
+    std::vector<std::uint8_t> searchOrder_;
     std::uint8_t configuredRate_;
 };
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <sstream>
 
 #include "tests/image/image_fixtures.h"
 #include "tests/support/sim_process.h"
@@ -274,6 +275,25 @@ TEST_F(ToolMessages, DisplayThatStaysOffAfterTheUpdateIsNamed) {
     const auto j = nlohmann::json::parse(run.out);
     EXPECT_TRUE(j["poweredOn"].is_null()) << "no answer";
     EXPECT_TRUE(contains(j["summary"].get<std::string>(), "TVL5500_V105.hex written to "));
+}
+
+// A search tries the settings' port map, USB adapters and addresses before the machine's own
+// UARTs: the display on COM90 of the map is found first, COM1..COM89 are never opened.
+TEST_F(ToolMessages, SearchTriesThePortMapBeforeOnBoardUarts) {
+    startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}});
+    const auto settings = dir.write("ports.ini", "[Ports]\nCOM90=" + sim->portPath() + "\n");
+    const auto trace = dir.path() / "trace.txt";
+    ToolRun run = runTool({"discover", "--settings", settings.string(), "--time-scale", kScale,
+                           "--trace", trace.string(), "--json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["port"], "COM90 (" + sim->portPath() + ")");
+    const std::string traceText = readWhole(trace);
+    std::istringstream lines(traceText);
+    std::string firstOpen;
+    for (std::string line; firstOpen.empty() && std::getline(lines, line);)
+        if (contains(line, " open")) firstOpen = line;
+    EXPECT_TRUE(contains(firstOpen, " COM90 (" + sim->portPath() + ") open")) << firstOpen;
+    EXPECT_EQ(traceText.find("COM1 ("), std::string::npos) << "the UARTs come after the map";
 }
 
 // --baud-index sets the rate at which discovery reaches the display's control side.

@@ -15,7 +15,7 @@ constexpr int kOtherTypeNote = 1040;
 CPAGE3::CPAGE3(WizardContext& context, QWidget* frame) : WizardPage(context, kCablePageId, frame) {}
 
 bool CPAGE3::initialise() {
-    fillControlTemplate(kTitle, {QString::fromStdString(session().image.modelName)});
+    fillTitleWithModel(kTitle);
     setControlText(kOtherTypeNote,
                    QString::fromStdString(pages::otherTypeNote(session().vcomMode)));
     return true;

@@ -13,7 +13,7 @@ constexpr int kConnectorNote = 1034;
 CPAGE2::CPAGE2(WizardContext& context, QWidget* frame) : WizardPage(context, kPowerPageId, frame) {}
 
 bool CPAGE2::initialise() {
-    fillControlTemplate(kTitle, {QString::fromStdString(session().image.modelName)});
+    fillTitleWithModel(kTitle);
     setControlText(kConnectorNote,
                    QString::fromStdString(pages::connectorNote(session().image.kind)));
     return true;

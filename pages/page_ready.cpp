@@ -19,7 +19,7 @@ CPAGE4::CPAGE4(WizardContext& context, QWidget* frame) : WizardPage(context, kRe
 
 bool CPAGE4::initialise() {
     const UpdateSession& s = session();
-    fillControlTemplate(kTitle, {text(s.image.modelName)});
+    fillTitleWithModel(kTitle);
     fillControlTemplate(kDisplayLine,
                         {text(pages::displayLine(s, pages::DisplayLineStyle::Ready))});
     fillControlTemplate(kWarningLine, {text(pages::readyWarning(s))});

@@ -59,7 +59,7 @@ CPAGE5::~CPAGE5() {
 
 bool CPAGE5::initialise() {
     const UpdateSession& s = session();
-    fillControlTemplate(kTitle, {QString::fromStdString(s.image.modelName)});
+    fillTitleWithModel(kTitle);
     fillControlTemplate(
         kDisplayLine,
         {QString::fromStdString(pages::displayLine(s, pages::DisplayLineStyle::Updating))});

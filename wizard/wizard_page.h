@@ -39,6 +39,12 @@ class WizardPage : public DialogWindow {
     QPushButton* exitButton() const;
 
   protected:
+    // Fills the title's template with the model the image is for, as the step pages
+    // (power, cable, ready, updating) name it.
+    void fillTitleWithModel(int titleId) {
+        fillControlTemplate(titleId, {QString::fromStdString(session().image.modelName)});
+    }
+
     // Button handlers; the defaults post Back, Next and Exit and open the about box.
     virtual void onAbout();
     virtual void onBack() { postCommand(PageCommand::Back); }

@@ -9,6 +9,7 @@
 #include "cli/link_options.h"
 #include "cli/progress_printer.h"
 #include "cli/signal_stop.h"
+#include "cli/transfer_progress.h"
 #include "cli/update_log.h"
 #include "cli/update_run.h"
 
@@ -19,19 +20,30 @@ namespace {
 // why the ports could not be opened.
 class SingleRunPrinter final : public RunListener {
   public:
-    SingleRunPrinter(ProgressPrinter& printer, const PortChoice& choice, std::FILE* human)
-        : printer_(printer), choice_(choice), human_(human) {}
+    SingleRunPrinter(ProgressPrinter& printer, const PortChoice& choice, std::FILE* human,
+                     const std::atomic<std::uint64_t>& written, std::uint64_t updateBytes)
+        : printer_(printer),
+          choice_(choice),
+          human_(human),
+          written_(written),
+          updateBytes_(updateBytes) {}
     void discoveryEnded(const UpdateSession& session, const Discovery& discovery,
                         bool found) override {
         printer_.finishBar();
         if (found) printIdentity(session, choice_, discovery.switchedOn(), human_);
+        printer_.trackTransfer(&written_, updateBytes_);
     }
-    void updateEnded() override { printer_.finishBar(); }
+    void updateEnded() override {
+        printer_.finishBar();
+        printer_.trackTransfer(nullptr, 0);
+    }
 
   private:
     ProgressPrinter& printer_;
     const PortChoice& choice_;
     std::FILE* human_;
+    const std::atomic<std::uint64_t>& written_;
+    std::uint64_t updateBytes_;
 };
 
 RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoice& choice) {
@@ -40,9 +52,11 @@ RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoi
         !problem.empty())
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
     std::fprintf(run.human, "Looking for Display...\n");
-    SingleRunPrinter listener(run.printer, choice, run.human);
-    RunEnd end = updateDisplay(options, run.session, choice, downloads, run.link.opener(),
-                               run.link.clock(), run.signals, listener, &run.signals.stop());
+    std::atomic<std::uint64_t> written{0};
+    CountingPortOpener counting(run.link.opener(), written);
+    SingleRunPrinter listener(run.printer, choice, run.human, written, updateBytes(downloads));
+    RunEnd end = updateDisplay(options, run.session, choice, downloads, counting, run.link.clock(),
+                               run.signals, listener, &run.signals.stop());
     if (run.signals.stoppedBy() != 0)
         return {run.signals.exitStatus(), run.signals.stoppedMessage(), end.result, {}};
     reportPortFailures(end.openFailures, choice, end.probes.empty(), stderr);

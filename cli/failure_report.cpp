@@ -1,5 +1,6 @@
 #include "cli/failure_report.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "image/hex_text.h"

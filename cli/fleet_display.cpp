@@ -4,7 +4,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/signal_stop.h"
-#include "link/isp_images.h"
+#include "cli/transfer_progress.h"
 
 namespace tarvel::cli {
 namespace {
@@ -12,13 +12,6 @@ using Steady = std::chrono::steady_clock;
 
 double secondsSince(Steady::time_point start) {
     return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-// The ISP code the main firmware sequences send before the image.
-std::size_t ispImageBytes(std::uint8_t kind) {
-    if (kind == MainFirmwareA) return IspImageB().size();
-    if (kind == MainFirmwareB) return IspImageA().size();
-    return 0;
 }
 
 // Why a display failed, in one line for the summary: the status text and the cause.
@@ -33,45 +26,6 @@ std::string causeOf(const RunEnd& end) {
 }
 }  // namespace
 
-// Counts the bytes written to the display's port, for the rate shown.
-class FleetDisplay::CountingOpener final : public PortOpener {
-  public:
-    CountingOpener(PortOpener& inner, std::atomic<std::uint64_t>& written)
-        : inner_(inner), written_(written) {}
-    OpenResult open(const std::string& portName, Clock& clock) override {
-        OpenResult opened = inner_.open(portName, clock);
-        if (opened.port) opened.port = std::make_unique<Port>(std::move(opened.port), written_);
-        return opened;
-    }
-
-  private:
-    class Port final : public SerialPort {
-      public:
-        Port(std::unique_ptr<SerialPort> inner, std::atomic<std::uint64_t>& written)
-            : inner_(std::move(inner)), written_(written) {}
-        bool setQueueSizes(std::size_t in, std::size_t out) override {
-            return inner_->setQueueSizes(in, out);
-        }
-        bool setLine(std::uint32_t baud) override { return inner_->setLine(baud); }
-        bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
-        bool setTimeouts(const SerialTimeouts& t) override { return inner_->setTimeouts(t); }
-        bool purge() override { return inner_->purge(); }
-        std::size_t write(std::span<const std::uint8_t> bytes) override {
-            const std::size_t n = inner_->write(bytes);
-            written_ += n;
-            return n;
-        }
-        ReadResult read(std::span<std::uint8_t> buffer) override { return inner_->read(buffer); }
-
-      private:
-        std::unique_ptr<SerialPort> inner_;
-        std::atomic<std::uint64_t>& written_;
-    };
-
-    PortOpener& inner_;
-    std::atomic<std::uint64_t>& written_;
-};
-
 FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
                            const UpdateSession& checked, const UpdateDownloads& downloads,
                            LinkOptions link, std::FILE* pipedOut)
@@ -82,9 +36,9 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
       linkOptions_(std::move(link)) {
     applyLinkOptions(linkOptions_, port_.choice, session_);
     link_ = std::make_unique<RunLink>(linkOptions_, port_.choice, &stop_);
-    counting_ = std::make_unique<CountingOpener>(link_->opener(), bytesWritten_);
+    counting_ = std::make_unique<CountingPortOpener>(link_->opener(), bytesWritten_);
     if (pipedOut) piped_ = std::make_unique<ProgressPrinter>(pipedOut, false, port_.label + ": ");
-    expectedBytes_ = downloads.dataPhase().size() + ispImageBytes(checked.image.kind);
+    expectedBytes_ = updateBytes(downloads);
     view_.port = port_.label;
     view_.phase = "waiting";
 }
@@ -123,14 +77,11 @@ DisplayView FleetDisplay::view() const {
     if (!view.started || view.finished) return view;
     view.seconds = secondsSince(runStart_);
     if (!updateStart_ || updateEnded_) return view;
-    const double elapsed = secondsSince(*updateStart_);
-    const double sent = static_cast<double>(bytesWritten_ - updateStartBytes_);
-    const double expected = static_cast<double>(std::max<std::size_t>(expectedBytes_, 1));
-    view.percent = static_cast<int>(std::min(99.0, sent * 100.0 / expected));
-    if (elapsed > 0 && sent > 0) {
-        view.bytesPerSecond = sent / elapsed;
-        view.secondsLeft = std::max(0.0, expected - sent) / view.bytesPerSecond;
-    }
+    const TransferProgress progress = transferProgress(bytesWritten_ - updateStartBytes_,
+                                                       expectedBytes_, secondsSince(*updateStart_));
+    view.percent = progress.percent;
+    view.bytesPerSecond = progress.bytesPerSecond;
+    view.secondsLeft = progress.secondsLeft;
     return view;
 }
 

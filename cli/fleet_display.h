@@ -59,8 +59,6 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     void updateEnded() override;
 
   private:
-    class CountingOpener;
-
     const UpdateOptions& options_;
     UpdateStop stop_;
     std::atomic<int> stoppedBy_{0};
@@ -69,7 +67,7 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     const UpdateDownloads& downloads_;
     LinkOptions linkOptions_;
     std::unique_ptr<RunLink> link_;
-    std::unique_ptr<CountingOpener> counting_;
+    std::unique_ptr<PortOpener> counting_;
     std::unique_ptr<ProgressPrinter> piped_;  // plain lines prefixed with the port
     std::atomic<std::uint64_t> bytesWritten_{0};
 
@@ -79,7 +77,7 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     std::optional<std::chrono::steady_clock::time_point> updateStart_;
     std::uint64_t updateStartBytes_ = 0;
     bool updateEnded_ = false;
-    std::size_t expectedBytes_ = 0;  // what the update writes, about
+    std::uint64_t expectedBytes_ = 0;  // what the update writes, about
 
     RunEnd end_;
     LogClock::time_point startedAt_{};

@@ -1,5 +1,7 @@
 #include "cli/fleet_table.h"
 
+#include "cli/transfer_progress.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,19 +47,6 @@ void enableCursorMovement(std::FILE* out) {
 #endif
 }
 
-std::string duration(double seconds) {
-    const long whole = std::lround(seconds);
-    const std::string secs = std::to_string(whole % 60);
-    return std::to_string(whole / 60) + ":" + (secs.size() < 2 ? "0" : "") + secs;
-}
-
-std::string rate(double bytesPerSecond) {
-    if (bytesPerSecond <= 0) return "";
-    char text[24];
-    std::snprintf(text, sizeof text, "%.1f kB/s", bytesPerSecond / 1000.0);
-    return text;
-}
-
 std::string fitted(std::string text, std::size_t width) {
     if (text.size() > width) text = text.substr(0, width - 1) + "~";
     return text;
@@ -71,12 +60,12 @@ std::size_t portWidth(const std::vector<DisplayView>& views) {
 
 std::string line(const DisplayView& v, std::size_t width) {
     const std::string percent = v.percent >= 0 ? std::to_string(v.percent) + "%" : "";
-    const std::string left = v.secondsLeft ? duration(*v.secondsLeft) + " left" : "";
+    const std::string left = v.secondsLeft ? durationText(*v.secondsLeft) + " left" : "";
     char text[256];
     std::snprintf(text, sizeof text, "%-*s  %-13s  %-28s %4s  %10s  %10s", static_cast<int>(width),
                   fitted(v.port, width).c_str(),
                   fitted(v.model.empty() ? "-" : v.model, 13).c_str(), fitted(v.phase, 28).c_str(),
-                  percent.c_str(), rate(v.bytesPerSecond).c_str(), left.c_str());
+                  percent.c_str(), rateText(v.bytesPerSecond).c_str(), left.c_str());
     std::string out = text;
     out.erase(out.find_last_not_of(' ') + 1);
     return out;
@@ -139,7 +128,7 @@ void printSummary(std::FILE* out, const std::vector<DisplayView>& views) {
         std::snprintf(text, sizeof text, "%-*s  %-13s  %-7s  %8s  ", width,
                       fitted(v.port, static_cast<std::size_t>(width)).c_str(),
                       fitted(v.model.empty() ? "-" : v.model, 13).c_str(),
-                      v.succeeded ? "ok" : "FAILED", duration(v.seconds).c_str());
+                      v.succeeded ? "ok" : "FAILED", durationText(v.seconds).c_str());
         row = text + v.cause;
         row.erase(row.find_last_not_of(' ') + 1);
         std::fprintf(out, "%s\n", row.c_str());

@@ -1,5 +1,7 @@
 #include "cli/progress_printer.h"
 
+#include "cli/transfer_progress.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -33,7 +35,16 @@ bool isTerminal(std::FILE* stream) {
 #endif
 }
 
+void ProgressPrinter::trackTransfer(const std::atomic<std::uint64_t>* written,
+                                    std::uint64_t total) {
+    written_ = written;
+    startBytes_ = written ? written->load() : 0;
+    totalBytes_ = total;
+    startedAt_ = std::chrono::steady_clock::now();
+}
+
 void ProgressPrinter::onStatus(const std::string& text) {
+    phase_ = text;
     if (!canTakeALine(out_)) return;
     finishBar();
     std::fprintf(out_, "%s%s\n", prefix_.c_str(), text.c_str());
@@ -49,7 +60,17 @@ void ProgressPrinter::onProgress(int position, int maximum) {
         const int filled = position * kBarWidth / maximum;
         std::string bar(static_cast<std::size_t>(filled), '#');
         bar.resize(kBarWidth, '.');
-        std::fprintf(out_, "\r[%s] %3d%%", bar.c_str(), percent);
+        std::string transfer;
+        if (written_) {
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_)
+                    .count();
+            transfer = "  " + transferText(
+                                  transferProgress(*written_ - startBytes_, totalBytes_, elapsed));
+        }
+        // The line is redrawn in place: cleared first, as it may have been longer.
+        std::fprintf(out_, "\r\x1b[2K%s [%s] %3d%%%s", phase_.c_str(), bar.c_str(), percent,
+                     transfer.c_str());
         barShown_ = true;
     } else if (percent / 10 != lastTenth_) {
         lastTenth_ = percent / 10;

@@ -1,4 +1,7 @@
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -20,6 +23,9 @@ class ProgressPrinter final : public EngineObserver {
     void onProgress(int position, int maximum) override;
     // Ends a bar line in progress, so that what follows starts on its own line.
     void finishBar();
+    // From now on the bar also shows the bytes written of total (counted in written),
+    // the rate and the time left.
+    void trackTransfer(const std::atomic<std::uint64_t>* written, std::uint64_t total);
 
   private:
     std::FILE* out_;
@@ -28,6 +34,11 @@ class ProgressPrinter final : public EngineObserver {
     bool barShown_ = false;
     int lastPercent_ = -1;
     int lastTenth_ = -1;
+    std::string phase_;
+    const std::atomic<std::uint64_t>* written_ = nullptr;
+    std::uint64_t startBytes_ = 0;
+    std::uint64_t totalBytes_ = 0;
+    std::chrono::steady_clock::time_point startedAt_{};
 };
 
 // Whether the stream is an interactive terminal.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -294,6 +295,24 @@ TEST_F(ToolMessages, SearchTriesThePortMapBeforeOnBoardUarts) {
         if (contains(line, " open")) firstOpen = line;
     EXPECT_TRUE(contains(firstOpen, " COM90 (" + sim->portPath() + ") open")) << firstOpen;
     EXPECT_EQ(traceText.find("COM1 ("), std::string::npos) << "the UARTs come after the map";
+}
+
+// On a terminal the bar names the phase and shows the bytes written of the total, the rate
+// and the time left; piped, the output stays plain lines.
+TEST_F(ToolMessages, TerminalProgressShowsPhaseBytesRateAndTimeLeft) {
+    if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
+    startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}});
+    const std::string command = toolExecutable() + " update " + kMainSample + " --port " +
+                                sim->portPath() + " --time-scale " + kScale;
+    ToolRun run = runProgram({"/usr/bin/script", "-qec", command, "/dev/null"});
+    ASSERT_EQ(run.exitStatus, 0) << run.out;
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex(R"(Download firmware code\.\.\. \[#*\.*\] +\d+%  [\d,]+ of )"
+                            R"(37,952 bytes  \d+\.\d kB/s  \d+:\d\d left)")))
+        << run.out;
+    ToolRun piped = update(kMainSample);
+    EXPECT_FALSE(contains(piped.out, "\r")) << "plain lines when piped";
+    EXPECT_TRUE(contains(piped.out, "\nDownload firmware code...\n")) << piped.out;
 }
 
 // --baud-index sets the rate at which discovery reaches the display's control side.

@@ -163,7 +163,14 @@ TEST(Fleet, MixedFailuresEachKeepTheirCause) {
     EXPECT_NE(rowOf(p[0]).find(" ok "), std::string::npos) << run.out;
     EXPECT_NE(rowOf(p[1]).find("not compatible"), std::string::npos) << run.out;
     EXPECT_NE(rowOf(p[2]).find("FAILED"), std::string::npos) << run.out;
-    EXPECT_NE(rowOf(missing).find("No display found"), std::string::npos) << run.out;
+    // The same cause the single update prints.
+    EXPECT_NE(rowOf(p[2]).find("Update AP error!!: firmware block 1 at address 0x"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(rowOf(p[2]).find(" refused 3 times (NAK)"), std::string::npos) << run.out;
+    EXPECT_NE(rowOf(missing).find("No display found: " + missing + ": no such device"),
+              std::string::npos)
+        << run.out;
     // Piped, every line of a display's progress starts with its port.
     EXPECT_NE(run.out.find(p[2] + ": Download firmware code..."), std::string::npos);
     EXPECT_NE(run.out.find("1 of 4 displays updated, 3 failed"), std::string::npos);

@@ -182,7 +182,9 @@ void reportPortFailures(const std::vector<PortOpenFailure>& failures, const Port
             permission = permission || f.error == OpenError::PermissionDenied;
         }
     }
-#ifndef _WIN32
+#ifdef _WIN32
+    (void)found;  // no group grants access to a port there
+#else
     if (permission && !found)
         std::fprintf(out,
                      "You may not use the serial port. Add yourself to the dialout group:\n"

@@ -10,12 +10,17 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/settings_store.h"
 #include "link/result_codes.h"
 #include "pages/page_configuration.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "tests/support/hex_fixtures.h"  // TempDir
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace tarvel;
 using tarvel::test::PageSet;
@@ -40,6 +45,40 @@ QString companyFolder() {
 QString storePath() {
     return companyFolder() + QStringLiteral("/%1.ini").arg(QCoreApplication::applicationName());
 }
+
+// The store as the application opens it: the INI file above, or on Windows this test
+// program's own key in the registry.
+std::unique_ptr<QSettings> store() {
+    return openSettingsStore(QCoreApplication::applicationName());
+}
+
+#ifdef Q_OS_WIN
+constexpr char kNoStoreFile[] =
+    "On Windows the store is the registry: there is no file or folder to make unreadable";
+
+// Values of the store's section no write of the wizard makes: numbers as binary data and
+// as text that is no number, and a line list where a number belongs.
+void corruptRegistryStore() {
+    const std::wstring key = QStringLiteral("Software\\Quensa\\%1\\%2")
+                                 .arg(QCoreApplication::applicationName(), kSettingsSection)
+                                 .toStdWString();
+    HKEY section = nullptr;
+    QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                             &section, nullptr),
+             LONG{ERROR_SUCCESS});
+    const QByteArray garbage = QByteArray("\0\xff\x01\x02", 4) + QByteArray(300, '\xfe');
+    const wchar_t notANumber[] = L"\x01[[\xfffe";
+    const wchar_t lines[] =
+        L"5\0"
+        L"7\0";
+    const auto bytes = [](const auto* data) { return reinterpret_cast<const BYTE*>(data); };
+    RegSetValueExW(section, L"Com Port", 0, REG_BINARY, bytes(garbage.data()),
+                   DWORD(garbage.size()));
+    RegSetValueExW(section, L"Baud Rate", 0, REG_SZ, bytes(notANumber), sizeof notANumber);
+    RegSetValueExW(section, L"Internet VCom", 0, REG_MULTI_SZ, bytes(lines), sizeof lines);
+    RegCloseKey(section);
+}
+#endif
 
 CKestrelApp& app() {
     return *static_cast<CKestrelApp*>(QCoreApplication::instance());
@@ -84,6 +123,7 @@ class BadStateTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
+        store()->clear();
         QFile::remove(storePath());
         QDir(storePath()).removeRecursively();
         if (QFileInfo(companyFolder()).isFile()) QFile::remove(companyFolder());
@@ -91,18 +131,24 @@ class BadStateTest : public QObject {
     }
 
     void corruptStoreGivesDefaultsAndKeepsTheNewChoice() {
+#ifdef Q_OS_WIN
+        corruptRegistryStore();
+#else
         QFile file(storePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("\0\xff[Standard\n\x01=\x02\nCom Port=\n[[\n", 27) +
                    QByteArray(300, '\xfe'));
         file.close();
+#endif
         runChangingThePort(5);
         QCOMPARE(app().loadedSettings(), UpdateSettings{});
-        QCOMPARE(QSettings(storePath(), QSettings::IniFormat).value("Standard/Com Port").toInt(),
-                 5);
+        QCOMPARE(store()->value("Standard/Com Port").toInt(), 5);
     }
 
     void unreadableStoreGivesDefaultsAndTheRunEnds() {
+#ifdef Q_OS_WIN
+        QSKIP(kNoStoreFile);
+#endif
         QVERIFY(QDir().mkpath(storePath()));  // a folder where the store's file should be
         runChangingThePort(7);
         QCOMPARE(app().loadedSettings(), UpdateSettings{});
@@ -111,6 +157,9 @@ class BadStateTest : public QObject {
     }
 
     void settingsFolderThatCannotBeWrittenIsIgnored() {
+#ifdef Q_OS_WIN
+        QSKIP(kNoStoreFile);
+#endif
         QDir(companyFolder()).removeRecursively();
         QFile blocker(companyFolder());  // a file where the store's folder should be
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -124,11 +173,8 @@ class BadStateTest : public QObject {
 
     // The stored name stays in the store: the user finds it again on page 1 next time.
     void storedImageThatIsGoneShowsTheLoadErrorAndIsKept() {
-        {
-            QSettings store(storePath(), QSettings::IniFormat);
-            store.setValue("Standard/INI File", "gone.hex");
-            store.setValue("Standard/File Path", configHome->path() + "/no-such-folder/");
-        }
+        store()->setValue("Standard/INI File", "gone.hex");
+        store()->setValue("Standard/File Path", configHome->path() + "/no-such-folder/");
         QString shown;
         bool nextEnabled = true;
         app().run(
@@ -147,8 +193,7 @@ class BadStateTest : public QObject {
             CalendarDate{2013, 1, 6});
         QCOMPARE(shown, kLoadFailed);
         QVERIFY(!nextEnabled);
-        QSettings store(storePath(), QSettings::IniFormat);
-        QCOMPARE(store.value("Standard/INI File").toString(), QString("gone.hex"));
+        QCOMPARE(store()->value("Standard/INI File").toString(), QString("gone.hex"));
     }
 
     void storedPortWithoutDeviceEndsWithNoDisplay() {

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "tests/gui/support/wine.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "wizard/about_box.h"
 #include "wizard/chrome_colours.h"
@@ -29,6 +30,16 @@ void release(QWidget* owner, QPoint at) {
 void moveTo(QWidget* owner, QPoint at) {
     QTest::mouseMove(owner, at);
 }
+
+// The hand is set from the moves the window receives. On Windows QTest moves the pointer
+// itself (SetCursorPos); Wine's virtual pointer sends the window no move for that.
+#define SKIP_CURSOR_UNDER_WINE()                                                         \
+    do {                                                                                 \
+        if (tarvel::test::runningUnderWine())                                            \
+            QSKIP(                                                                       \
+                "Wine sends no mouse move for a pointer set by the program: no hand to " \
+                "check");                                                                \
+    } while (false)
 
 struct ShownPage {
     WizardHarness wizard;
@@ -82,6 +93,7 @@ class ChromeLinkTest : public QObject {
     }
 
     void handCursorOnlyOverTheLink() {
+        SKIP_CURSOR_UNDER_WINE();
         ShownPage shown(149);
         moveTo(shown.page.get(), centreOf(shown.link));
         QCOMPARE(shown.page->cursor().shape(), Qt::PointingHandCursor);
@@ -92,6 +104,7 @@ class ChromeLinkTest : public QObject {
     // Straight from the link onto a text beside it, with no bare page in between: the
     // text must not keep showing the hand.
     void arrowComesBackOverTheTextBesideTheLink() {
+        SKIP_CURSOR_UNDER_WINE();
         ShownPage shown(149);
         moveTo(shown.page.get(), centreOf(shown.link));
         QCOMPARE(shown.page->cursor().shape(), Qt::PointingHandCursor);
@@ -165,6 +178,7 @@ class ChromeLinkTest : public QObject {
         press(&about, centreOf(link));
         release(&about, kAway);
         QCOMPARE(int(wizard.browser.opened.size()), 1);
+        SKIP_CURSOR_UNDER_WINE();
         moveTo(&about, centreOf(link));
         QCOMPARE(about.cursor().shape(), Qt::PointingHandCursor);
     }

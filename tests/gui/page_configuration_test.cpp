@@ -20,6 +20,7 @@
 #include "image/image_kind.h"
 #include "image/load_image.h"
 #include "pages/page_configuration.h"
+#include "tests/gui/support/wine.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "tests/image/image_fixtures.h"
 #include "wizard/page_transitions.h"
@@ -86,6 +87,14 @@ class CommandLog : public QObject {
         return false;
     }
 };
+
+// Under Wine the file chooser's modal run does not come back (seen with the offscreen and
+// the Windows platform alike): the cases that answer it are left to Linux and Windows.
+#define SKIP_CHOOSER_UNDER_WINE()                                             \
+    do {                                                                      \
+        if (tarvel::test::runningUnderWine())                                 \
+            QSKIP("Under Wine the file chooser's modal run does not return"); \
+    } while (false)
 
 }  // namespace
 
@@ -303,14 +312,17 @@ class PageConfigurationTest : public QObject {
         QVERIFY(QFile::copy(QString::fromStdString(kSamples + "TQR_V012.hex"), folder + "a.hex"));
         Page1Fixture f;
         f.page->chooseImageFile(folder + "a.hex");
+        // Kept and shown with the system's separators (backslashes on Windows).
+        const QString shownFolder = QDir::toNativeSeparators(folder);
         QCOMPARE(f.harness.session.settings.imageFileName, std::string("a.hex"));
-        QCOMPARE(QString::fromStdString(f.harness.session.settings.imageFolder), folder);
-        QCOMPARE(f.page->controlAs<QLineEdit>(1002)->text(), folder + "a.hex");
+        QCOMPARE(QString::fromStdString(f.harness.session.settings.imageFolder), shownFolder);
+        QCOMPARE(f.page->controlAs<QLineEdit>(1002)->text(), shownFolder + "a.hex");
         QCOMPARE(f.harness.session.image.kind, std::uint8_t{SubMicroTqr});
         QVERIFY(f.page->nextButton()->isEnabled());
     }
 
     void browseOffersTheImageFiltersAndLoadsTheChoice() {
+        SKIP_CHOOSER_UNDER_WINE();
         Page1Fixture f;
         QStringList filters;
         QString suffix;
@@ -336,6 +348,7 @@ class PageConfigurationTest : public QObject {
     // "All Files" lists names without an extension too, and such a name typed in is opened
     // as it is, not with ".hex" added.
     void allFilesListsNamesWithoutExtension() {
+        SKIP_CHOOSER_UNDER_WINE();
         QTemporaryDir dir;
         QVERIFY(
             QFile::copy(QString::fromStdString(kSamples + "TQR_V012.hex"), dir.filePath("noext")));
@@ -366,6 +379,7 @@ class PageConfigurationTest : public QObject {
     }
 
     void cancelledChooserChangesNothing() {
+        SKIP_CHOOSER_UNDER_WINE();
         Page1Fixture f("TQR_V012.hex");
         QTimer::singleShot(0, [] {
             if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
@@ -377,6 +391,9 @@ class PageConfigurationTest : public QObject {
     }
 
     void portRowsTellTheirDevice() {
+#ifdef Q_OS_WIN
+        QSKIP("On Windows a COM number is the device's own name: no row tells another");
+#endif
         WizardHarness harness(PageSet::Real);
         harness.config.portMap[5] = "/tmp/simulated-display";
         harness.session.settings.portIndex = 5;

@@ -162,7 +162,7 @@ int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPo
 }
 
 void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
-                        [[maybe_unused]] bool found, std::FILE* out) {
+                        bool found, std::FILE* out) {
     bool permission = false;
     for (const PortOpenFailure& f : failures) {
         const std::string label = describePort(f.portName, choice);

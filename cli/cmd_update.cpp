@@ -21,29 +21,26 @@ namespace {
 class SingleRunPrinter final : public RunListener {
   public:
     SingleRunPrinter(ProgressPrinter& printer, const PortChoice& choice, std::FILE* human,
-                     const std::atomic<std::uint64_t>& written, std::uint64_t updateBytes)
-        : printer_(printer),
-          choice_(choice),
-          human_(human),
-          written_(written),
-          updateBytes_(updateBytes) {}
+                     TransferMeter& meter, const UpdateDownloads& downloads)
+        : printer_(printer), choice_(choice), human_(human), meter_(meter), downloads_(downloads) {}
     void discoveryEnded(const UpdateSession& session, const Discovery& discovery,
                         bool found) override {
         printer_.finishBar();
         if (found) printIdentity(session, choice_, discovery.switchedOn(), human_);
-        printer_.trackTransfer(&written_, updateBytes_);
+        meter_.begin(session, downloads_);
+        printer_.trackTransfer(&meter_);
     }
     void updateEnded() override {
         printer_.finishBar();
-        printer_.trackTransfer(nullptr, 0);
+        printer_.trackTransfer(nullptr);
     }
 
   private:
     ProgressPrinter& printer_;
     const PortChoice& choice_;
     std::FILE* human_;
-    const std::atomic<std::uint64_t>& written_;
-    std::uint64_t updateBytes_;
+    TransferMeter& meter_;
+    const UpdateDownloads& downloads_;
 };
 
 RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoice& choice) {
@@ -52,11 +49,10 @@ RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoi
         !problem.empty())
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
     std::fprintf(run.human, "Looking for Display...\n");
-    std::atomic<std::uint64_t> written{0};
-    CountingPortOpener counting(run.link.opener(), written);
-    SingleRunPrinter listener(run.printer, choice, run.human, written, updateBytes(downloads));
-    RunEnd end = updateDisplay(options, run.session, choice, downloads, counting, run.link.clock(),
-                               run.signals, listener, &run.signals.stop());
+    TransferMeter meter(run.link.opener(), run.link.clock());
+    SingleRunPrinter listener(run.printer, choice, run.human, meter, downloads);
+    RunEnd end = updateDisplay(options, run.session, choice, downloads, meter.opener(),
+                               meter.clock(), run.signals, listener, &run.signals.stop());
     if (run.signals.stoppedBy() != 0)
         return {run.signals.exitStatus(), run.signals.stoppedMessage(), end.result, {}};
     reportPortFailures(end.openFailures, choice, end.probes.empty(), stderr);

@@ -36,9 +36,8 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
       linkOptions_(std::move(link)) {
     applyLinkOptions(linkOptions_, port_.choice, session_);
     link_ = std::make_unique<RunLink>(linkOptions_, port_.choice, &stop_);
-    counting_ = std::make_unique<CountingPortOpener>(link_->opener(), bytesWritten_);
+    meter_ = std::make_unique<TransferMeter>(link_->opener(), link_->clock());
     if (pipedOut) piped_ = std::make_unique<ProgressPrinter>(pipedOut, false, port_.label + ": ");
-    expectedBytes_ = updateBytes(downloads);
     view_.port = port_.label;
     view_.phase = "waiting";
 }
@@ -53,8 +52,8 @@ void FleetDisplay::run() {
     }
     startedAt_ = LogClock::now();
     onStatus("Looking for Display...");
-    end_ = updateDisplay(options_, session_, port_.choice, downloads_, *counting_, link_->clock(),
-                         *this, *this, &stop_);
+    end_ = updateDisplay(options_, session_, port_.choice, downloads_, meter_->opener(),
+                         meter_->clock(), *this, *this, &stop_);
     if (stop_.stopRequested() && stoppedBy_ != 0)
         end_ = {128 + stoppedBy_, stoppedMessage(stop_, stoppedBy_), end_.result, {}};
     traceWritten_ = link_->writeTrace();
@@ -69,19 +68,19 @@ void FleetDisplay::run() {
     if (!view_.succeeded) view_.cause = causeOf(end_);
 }
 
-// During the update: the share of the update's bytes sent so far, the rate since the update
-// began, and the time the rest takes at that rate.
+// During the update: the share of the update's bytes sent so far, the link's rate, and the
+// time the rest takes with the pauses still to come.
 DisplayView FleetDisplay::view() const {
     std::lock_guard lock(mutex_);
     DisplayView view = view_;
     if (!view.started || view.finished) return view;
     view.seconds = secondsSince(runStart_);
-    if (!updateStart_ || updateEnded_) return view;
-    const TransferProgress progress = transferProgress(bytesWritten_ - updateStartBytes_,
-                                                       expectedBytes_, secondsSince(*updateStart_));
-    view.percent = progress.percent;
-    view.bytesPerSecond = progress.bytesPerSecond;
-    view.secondsLeft = progress.secondsLeft;
+    if (updateEnded_) return view;
+    const std::optional<TransferProgress> progress = meter_->progress();
+    if (!progress) return view;
+    view.percent = progress->percent;
+    view.bytesPerSecond = progress->bytesPerSecond;
+    view.secondsLeft = progress->secondsLeft;
     return view;
 }
 
@@ -97,7 +96,7 @@ void FleetDisplay::onProgress(int position, int maximum) {
     if (piped_) piped_->onProgress(position, maximum);
     if (maximum <= 0) return;
     std::lock_guard lock(mutex_);
-    if (!updateStart_) view_.percent = position * 100 / maximum;
+    if (!updateStarted_) view_.percent = position * 100 / maximum;
 }
 
 void FleetDisplay::discoveryEnded(const UpdateSession& session, const Discovery& discovery,
@@ -106,11 +105,13 @@ void FleetDisplay::discoveryEnded(const UpdateSession& session, const Discovery&
     std::lock_guard lock(mutex_);
     if (found) view_.model = session.identityState == 1 ? session.displayModelId : "(loader)";
     view_.percent = -1;
-    updateStart_ = Steady::now();
-    updateStartBytes_ = bytesWritten_;
+    updateStarted_ = true;
+    meter_->begin(session, downloads_);
+    if (piped_) piped_->trackTransfer(meter_.get());
 }
 
 void FleetDisplay::updateEnded() {
+    if (piped_) piped_->trackTransfer(nullptr);
     std::lock_guard lock(mutex_);
     updateEnded_ = true;
     view_.percent = -1;

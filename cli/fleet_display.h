@@ -8,6 +8,7 @@
 
 #include "cli/fleet_ports.h"
 #include "cli/progress_printer.h"
+#include "cli/transfer_progress.h"
 #include "cli/update_log.h"
 #include "cli/update_run.h"
 #include "link/update_stop.h"
@@ -67,17 +68,14 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     const UpdateDownloads& downloads_;
     LinkOptions linkOptions_;
     std::unique_ptr<RunLink> link_;
-    std::unique_ptr<PortOpener> counting_;
+    std::unique_ptr<TransferMeter> meter_;
     std::unique_ptr<ProgressPrinter> piped_;  // plain lines prefixed with the port
-    std::atomic<std::uint64_t> bytesWritten_{0};
 
     mutable std::mutex mutex_;  // guards what view() reads
     DisplayView view_;
     std::chrono::steady_clock::time_point runStart_{};
-    std::optional<std::chrono::steady_clock::time_point> updateStart_;
-    std::uint64_t updateStartBytes_ = 0;
+    bool updateStarted_ = false;
     bool updateEnded_ = false;
-    std::uint64_t expectedBytes_ = 0;  // what the update writes, about
 
     RunEnd end_;
     LogClock::time_point startedAt_{};

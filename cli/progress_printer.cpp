@@ -35,12 +35,9 @@ bool isTerminal(std::FILE* stream) {
 #endif
 }
 
-void ProgressPrinter::trackTransfer(const std::atomic<std::uint64_t>* written,
-                                    std::uint64_t total) {
-    written_ = written;
-    startBytes_ = written ? written->load() : 0;
-    totalBytes_ = total;
-    startedAt_ = std::chrono::steady_clock::now();
+void ProgressPrinter::trackTransfer(const TransferMeter* meter) {
+    meter_ = meter;
+    lastPercent_ = lastTenth_ = -1;  // another bar begins
 }
 
 void ProgressPrinter::onStatus(const std::string& text) {
@@ -51,26 +48,22 @@ void ProgressPrinter::onStatus(const std::string& text) {
     std::fflush(out_);
 }
 
+// During the update the bar and its percent are the share of the update's bytes sent (the
+// engine's own bar moves a step per block, far behind on a large image); before, the
+// search's bar.
 void ProgressPrinter::onProgress(int position, int maximum) {
     if (maximum <= 0 || !canTakeALine(out_)) return;
-    const int percent = position * 100 / maximum;
+    const std::optional<TransferProgress> transfer = meter_ ? meter_->progress() : std::nullopt;
+    const int percent = transfer ? transfer->percent : position * 100 / maximum;
     if (percent == lastPercent_) return;
     lastPercent_ = percent;
     if (terminal_) {
-        const int filled = position * kBarWidth / maximum;
-        std::string bar(static_cast<std::size_t>(filled), '#');
+        std::string bar(static_cast<std::size_t>(percent * kBarWidth / 100), '#');
         bar.resize(kBarWidth, '.');
-        std::string transfer;
-        if (written_) {
-            const double elapsed =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_)
-                    .count();
-            transfer = "  " + transferText(
-                                  transferProgress(*written_ - startBytes_, totalBytes_, elapsed));
-        }
+        const std::string numbers = transfer ? "  " + transferText(*transfer) : "";
         // The line is redrawn in place: cleared first, as it may have been longer.
         std::fprintf(out_, "\r\x1b[2K%s [%s] %3d%%%s", phase_.c_str(), bar.c_str(), percent,
-                     transfer.c_str());
+                     numbers.c_str());
         barShown_ = true;
     } else if (percent / 10 != lastTenth_) {
         lastTenth_ = percent / 10;

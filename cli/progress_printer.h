@@ -1,7 +1,4 @@
 #pragma once
-#include <atomic>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -9,6 +6,8 @@
 #include "link/observer.h"
 
 namespace tarvel::cli {
+
+class TransferMeter;
 
 // Shows the engine's status texts and progress: a redrawn bar on a terminal, plain
 // lines (every tenth of the way) otherwise.
@@ -23,9 +22,9 @@ class ProgressPrinter final : public EngineObserver {
     void onProgress(int position, int maximum) override;
     // Ends a bar line in progress, so that what follows starts on its own line.
     void finishBar();
-    // From now on the bar also shows the bytes written of total (counted in written),
-    // the rate and the time left.
-    void trackTransfer(const std::atomic<std::uint64_t>* written, std::uint64_t total);
+    // From now on the bar also shows the bytes written, the rate and the time left, as the
+    // meter measures them (none when null).
+    void trackTransfer(const TransferMeter* meter);
 
   private:
     std::FILE* out_;
@@ -35,10 +34,7 @@ class ProgressPrinter final : public EngineObserver {
     int lastPercent_ = -1;
     int lastTenth_ = -1;
     std::string phase_;
-    const std::atomic<std::uint64_t>* written_ = nullptr;
-    std::uint64_t startBytes_ = 0;
-    std::uint64_t totalBytes_ = 0;
-    std::chrono::steady_clock::time_point startedAt_{};
+    const TransferMeter* meter_ = nullptr;
 };
 
 // Whether the stream is an interactive terminal.

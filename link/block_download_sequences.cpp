@@ -97,4 +97,16 @@ UpdateResult runEdidSequence(WorkerContext& c) {
     return c.successEnding();
 }
 
+// The flash write counts as the time the loader's pace gives it (five polls per 1038 bytes),
+// and the pause after its answer.
+Millis subMicroSequencePauses(const UpdateSession& session, const UpdateDownloads& downloads) {
+    const auto flashWrite = Millis{static_cast<long long>(downloads.imageSize) * 5 *
+                                   kPollPause.count() / static_cast<long long>(kPollBytesPerStep)};
+    return WorkerContext::openingPauses(session) + flashWrite + kAnswerTailPause;
+}
+
+Millis edidSequencePauses(const UpdateSession& session) {
+    return WorkerContext::openingPauses(session, kEdidAfterUpdateModePause);
+}
+
 }  // namespace tarvel

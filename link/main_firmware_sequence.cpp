@@ -27,6 +27,10 @@ constexpr std::uint32_t kBlockTimeout = 2000, kBlockTimeoutVcom = 40000;
 
 enum class IspOutcome { Sent, Refused, Failed };
 
+Millis eraseHalfWaitFor(std::uint8_t kind) {
+    return kind == MainFirmwareA ? kEraseHalfWaitA : kEraseHalfWaitOther;
+}
+
 std::span<const std::uint8_t> ispImageFor(std::uint8_t kind) {
     if (kind == MainFirmwareA) return IspImageB();
     if (kind == MainFirmwareB) return IspImageA();
@@ -120,7 +124,7 @@ bool finishIspAndErase(WorkerContext& c) {
     c.status("Erase flash...");
     if (c.kind() != MainFirmwareB) c.setReadTotalConstant(kEraseTimeout);
     c.write(loader::erase());
-    const Millis halfWait = c.kind() == MainFirmwareA ? kEraseHalfWaitA : kEraseHalfWaitOther;
+    const Millis halfWait = eraseHalfWaitFor(c.kind());
     c.pause(halfWait);
     c.progress.step();
     c.pause(halfWait);
@@ -191,6 +195,14 @@ UpdateResult runMainFirmwareSequence(WorkerContext& c) {
     c.write(loader::restart());
     c.read(3);
     return c.successEnding();
+}
+
+Millis mainFirmwareSequencePauses(const UpdateSession& session, const UpdateDownloads& downloads) {
+    Millis pauses = WorkerContext::openingPauses(session) + kAfterUpdateModePause + kSyncPause +
+                    kAfterStayPause + kAfterIspPause + 2 * eraseHalfWaitFor(downloads.kind) +
+                    kBeforeRestartPause;
+    if (session.vcomMode != 0) pauses += kVcomBeforeIspPause + kVcomAfterPurgePause;
+    return pauses;
 }
 
 }  // namespace tarvel

@@ -22,7 +22,7 @@ struct LinkProfile {
 constexpr std::array<LinkProfile, 2> kLinkProfiles{{
     {ProbeLink, 115200, 128, 256, {100, 10, 500, 10, 50}, 1000},
     // The output queue holds a whole largest firmware block frame (4111 bytes).
-    {UpdateLink, 115200, 128, 4120, {20, 10, 500, 10, 1000}, 10000},
+    {UpdateLink, kLoaderBaudRate, 128, 4120, {20, 10, 500, 10, 1000}, 10000},
 }};
 
 // UseConfiguredRate: baudIndex 0..3; a larger index keeps the profile's rate.
@@ -81,7 +81,7 @@ OpenResult OpenLink(std::uint8_t mode, const UpdateSession& session, PortOpener&
             nullptr, OpenError::Other,
             "link profile " + std::to_string(mode & kProfileMask) + " does not exist"};
     }
-    const bool vcom = session.vcomMode == 1;
+    const bool vcom = linkOpenPause(session) > Millis{0};
     const std::uint32_t baudRate = baudRateFor(*profile, mode, session.settings.baudIndex);
 
     OpenResult opened = opener.open(session.portName, clock);
@@ -90,7 +90,7 @@ OpenResult OpenLink(std::uint8_t mode, const UpdateSession& session, PortOpener&
     const auto refused = configure(*opened.port, *profile, baudRate, timeoutsFor(*profile, vcom));
     if (vcom) {
         // Whatever the settings did: the interface gets its pause and a clean start.
-        clock.sleep(kVcomSettle);
+        clock.sleep(linkOpenPause(session));
         opened.port->purge();
     }
     if (refused) {
@@ -98,6 +98,10 @@ OpenResult OpenLink(std::uint8_t mode, const UpdateSession& session, PortOpener&
                           session.portName + ": the port refused " + *refused};
     }
     return opened;
+}
+
+Millis linkOpenPause(const UpdateSession& session) {
+    return session.vcomMode == 1 ? kVcomSettle : Millis{0};
 }
 
 }  // namespace tarvel

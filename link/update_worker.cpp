@@ -61,4 +61,11 @@ UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads,
     return runSequence(context);
 }
 
+Millis scheduledPauses(const UpdateSession& session, const UpdateDownloads& downloads) {
+    if (isEdid(downloads.kind)) return kStartWait + edidSequencePauses(session);
+    if (isSubMicroFamily(downloads.kind))
+        return kStartWait + subMicroSequencePauses(session, downloads);
+    return kStartWait + mainFirmwareSequencePauses(session, downloads);
+}
+
 }  // namespace tarvel

@@ -29,6 +29,12 @@ UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads,
 UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
                        Clock& clock, EngineObserver& observer, UpdateStop& stop);
 
+// The pauses an update of these downloads takes when every frame is answered at once: the
+// start wait, the protocol's fixed waits for the session's settings, and the flash write of
+// sub-micro and MCU-board code at the pace the loader is polled for. With the time the bytes
+// take on the link, this is the whole update: what an honest time left adds up.
+Millis scheduledPauses(const UpdateSession& session, const UpdateDownloads& downloads);
+
 // Upper bound on restarts from the sync frame after an ISP record was refused.
 inline constexpr int kMaxIspRestarts = 3;
 

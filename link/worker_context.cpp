@@ -43,6 +43,12 @@ bool WorkerContext::requestUpdateMode(Millis pauseAfterRequest) {
     return openPort(UpdateLink);
 }
 
+Millis WorkerContext::openingPauses(const UpdateSession& session, Millis pauseAfterRequest) {
+    Millis pauses = linkOpenPause(session) + pauseAfterRequest;
+    if (session.settings.baudIndex != 0) pauses += kReopenPause + linkOpenPause(session);
+    return pauses;
+}
+
 std::span<const std::uint8_t> WorkerContext::read(std::size_t max) {
     ReadResult r = port_->read(std::span(answer_).first(max));
     const bool immediate = timeouts_.readInterval == kImmediateRead;

@@ -55,6 +55,8 @@ class WorkerContext {
     // "URT" set 0, answer ignored; then, unless the configured rate is already 115200,
     // the reopen at 115200. False when the reopen fails (the port is then closed).
     bool requestUpdateMode(Millis pauseAfterRequest = Millis{0});
+    // The pauses of the first open and of requestUpdateMode, for the session's settings.
+    static Millis openingPauses(const UpdateSession& session, Millis pauseAfterRequest = Millis{0});
 
     void pause(Millis duration) { clock.sleep(duration); }
     // Just before the first frame that changes the display's flash: false when a stop
@@ -109,5 +111,10 @@ class WorkerContext {
 UpdateResult runMainFirmwareSequence(WorkerContext& context);
 UpdateResult runSubMicroSequence(WorkerContext& context);
 UpdateResult runEdidSequence(WorkerContext& context);
+
+// Each sequence's pauses when every frame is answered at once (see scheduledPauses).
+Millis mainFirmwareSequencePauses(const UpdateSession& session, const UpdateDownloads& downloads);
+Millis subMicroSequencePauses(const UpdateSession& session, const UpdateDownloads& downloads);
+Millis edidSequencePauses(const UpdateSession& session);
 
 }  // namespace tarvel

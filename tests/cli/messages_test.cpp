@@ -315,6 +315,65 @@ TEST_F(ToolMessages, TerminalProgressShowsPhaseBytesRateAndTimeLeft) {
     EXPECT_TRUE(contains(piped.out, "\nDownload firmware code...\n")) << piped.out;
 }
 
+// What a terminal showed and when: script's log (a header line, then the output) cut into
+// the pieces its timing file lists, each split at the bar's carriage returns and newlines.
+std::vector<std::pair<double, std::string>> timedTerminalOutput(const std::string& log,
+                                                                const std::string& timing) {
+    std::vector<std::pair<double, std::string>> shown;
+    std::size_t at = log.find('\n') + 1;
+    double seconds = 0;
+    std::istringstream pieces(timing);
+    double delay = 0;
+    std::size_t length = 0;
+    while (pieces >> delay >> length) {
+        seconds += delay;
+        std::istringstream piece(log.substr(at, length));
+        at += length;
+        for (std::string line; std::getline(piece, line, '\r');)
+            for (std::istringstream inner(line); std::getline(inner, line);)
+                if (!line.empty()) shown.emplace_back(seconds, line);
+    }
+    return shown;
+}
+
+// The time left counts the pauses still to come (the erase, the restart) besides the bytes
+// at the link's rate: each estimate, added to when it was shown, lands where the update
+// ended. An average rate with the pauses in it would promise several times too long while
+// the ISP code goes out. On a line with real byte times, at a quarter of the display's pauses.
+TEST_F(ToolMessages, TimeLeftLandsWhereTheUpdateEnds) {
+    if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
+    constexpr const char* kQuarterTime = "0.25";
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{
+        "--scenario",
+        SimProcess::writeScenario(dir, {{"start", "on"}, {"modelName", "TVL-5500"}}).string(),
+        "--time-scale", kQuarterTime, "--wire-time"});
+    ASSERT_TRUE(sim->started()) << sim->startError();
+    const std::string log = (dir.path() / "terminal").string();
+    const std::string timing = (dir.path() / "timing").string();
+    const std::string command = toolExecutable() + " update " + kMainSample + " --port " +
+                                sim->portPath() + " --time-scale " + kQuarterTime;
+    ToolRun run = runProgram({"/usr/bin/script", "-qec", command, "-O", log, "-T", timing});
+    ASSERT_EQ(run.exitStatus, 0) << run.out;
+
+    const auto shown = timedTerminalOutput(readWhole(log), readWhole(timing));
+    const auto restart = std::find_if(shown.begin(), shown.end(),
+                                      [](const auto& s) { return s.second == "Resset system..."; });
+    ASSERT_NE(restart, shown.end()) << readWhole(log);
+    const double ended = restart->first;
+    const std::regex left(R"((\d+):(\d\d) left)");
+    int estimates = 0;
+    for (auto it = shown.begin(); it != restart; ++it) {
+        std::smatch m;
+        if (!std::regex_search(it->second, m, left)) continue;
+        ++estimates;
+        const double promised = std::stoi(m[1]) * 60 + std::stoi(m[2]);
+        const double actual = ended - it->first;
+        // Whole seconds shown, and the rate of the ISP records is not quite the blocks' rate.
+        EXPECT_NEAR(promised, actual, 1.0 + 0.25 * actual) << it->second << " at " << it->first;
+    }
+    EXPECT_GE(estimates, 5) << readWhole(log);
+}
+
 // --baud-index sets the rate at which discovery reaches the display's control side.
 TEST_F(ToolMessages, BaudIndexReachesADisplayAtItsControlRate) {
     startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}, {"controlBaud", 9600}});

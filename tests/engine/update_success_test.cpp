@@ -159,3 +159,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tarvel::test
+
+namespace tarvel::test {
+namespace {
+
+struct PausesCase {
+    std::uint8_t kind;
+    bool vcom;
+    std::uint8_t baudIndex;
+};
+
+class ScheduledPauses : public ::testing::TestWithParam<PausesCase> {};
+
+// What a progress display is told to expect is what the sequence does: every pause the
+// engine asks for after discovery, added up, for each sequence, link and rate.
+TEST_P(ScheduledPauses, AreThePausesTheUpdateTakes) {
+    const PausesCase& c = GetParam();
+    // A display that writes sub-micro code at the pace its loader is polled for.
+    constexpr std::size_t kSubMicroSize = 5000;
+    DisplayRig rig(
+        {{"start", "on"}, {"eraseMs", 500}, {"flashWriteMs", kSubMicroSize * 1000 / 1038}});
+    ASSERT_TRUE(rig.started()) << rig.sim().startError();
+    if (isEdid(c.kind))
+        rig.useImage(c.kind, edidText(makeEdid(c.kind == DviEdid, "TVL-5500", "S", false)),
+                     "TVL-5500");
+    else if (isSubMicroFamily(c.kind))
+        rig.useImage(c.kind, hexImage(0, patternBytes(kSubMicroSize)) + hexEnd(), "TQR Series");
+    else
+        rig.useImage(c.kind, mainFirmwareHex(0, patternBytes(1024)));
+    rig.session.settings.baudIndex = c.baudIndex;
+    ASSERT_EQ(rig.discover(), DiscoveryFound);
+    rig.session.vcomMode = c.vcom ? 1 : 0;
+    DownloadsOutcome built = buildDownloads(rig.session);
+    ASSERT_TRUE(built.ok()) << built.reason;
+
+    const auto from = rig.clock.now();
+    EXPECT_EQ(rig.update(), ResultSuccess);
+    const double taken = rig.pausesAskedMs(from, rig.clock.now());
+    const auto scheduled = double(scheduledPauses(rig.session, built.downloads).count());
+    // Polled, the end of the flash write is seen within a poll or two of when it came.
+    EXPECT_NEAR(taken, scheduled, isSubMicroFamily(c.kind) ? 400 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, ScheduledPauses,
+    ::testing::Values(PausesCase{MainFirmwareA, false, 0}, PausesCase{MainFirmwareA, true, 2},
+                      PausesCase{MainFirmwareB, false, 2}, PausesCase{SubMicroTqr, false, 1},
+                      PausesCase{McuBoard, true, 0}, PausesCase{VgaEdid, true, 3},
+                      PausesCase{DviEdid, false, 0}));
+
+}  // namespace
+}  // namespace tarvel::test

@@ -64,7 +64,9 @@ FleetPortList listedPorts(const LinkOptions& link, const std::string& portsFile)
 
 FleetPortList everyPresentPort(const LinkOptions& link) {
     FleetPortList present;
-    for (int number = 1; number <= kLastComPort; ++number) {
+    const PortChoice first = chooseOne(link, "COM1");
+    if (!first.error.empty()) return {{}, first.error};
+    for (const int number : searchOrderFor(link, first)) {
         const std::string text = "COM" + std::to_string(number);
         PortChoice choice = chooseOne(link, text);
         if (!choice.error.empty()) return {{}, choice.error};

@@ -25,7 +25,8 @@ struct FleetPortList {
 // Each with the settings file's port map, as for one port.
 FleetPortList listedPorts(const LinkOptions& link, const std::string& portsFile);
 
-// Every COM port whose device is there to be probed (through the port map), for --all.
+// Every COM port whose device is there to be probed (through the port map), for --all; in
+// the order a search tries them, so the port map and USB adapters come first.
 FleetPortList everyPresentPort(const LinkOptions& link);
 
 // The file name of a port's trace in the --trace folder.

@@ -118,30 +118,68 @@ class FleetSignalStop {
     SignalTaker taker_;  // last: signals come only once the rest is ready
 };
 
-struct FoundDisplay {
+// One candidate port's discovery: the display's identity when one was found there, and
+// otherwise why not.
+struct PortSearch {
     FleetPort port;
     UpdateSession session;
+    bool found = false;
+    std::vector<PortProbe> probes;
+    std::vector<PortOpenFailure> openFailures;
 };
 
 // Probes every candidate port in parallel, each with its own session, link and clock.
-std::vector<FoundDisplay> portsWithADisplay(const std::vector<FleetPort>& candidates,
-                                            const LinkOptions& link) {
-    std::vector<std::optional<FoundDisplay>> results(candidates.size());
+std::vector<PortSearch> searchPorts(const std::vector<FleetPort>& candidates,
+                                    const LinkOptions& link) {
+    std::vector<PortSearch> searches(candidates.size());
     runJobs(candidates.size(), 0, [&](std::size_t i) {
-        UpdateSession session;
-        applyLinkOptions(link, candidates[i].choice, session);
+        PortSearch& search = searches[i];
+        search.port = candidates[i];
+        applyLinkOptions(link, search.port.choice, search.session);
         LinkOptions own = link;
         own.traceFile.clear();
-        RunLink runLink(own, candidates[i].choice);
+        RunLink runLink(own, search.port.choice);
         EngineObserver quiet;
-        Discovery discovery(session, runLink.opener(), runLink.clock(), quiet);
+        Discovery discovery(search.session, runLink.opener(), runLink.clock(), quiet);
         if (link.baudIndex) discovery.setConfiguredRate(static_cast<std::uint8_t>(*link.baudIndex));
-        if (discovery.run() == DiscoveryFound) results[i] = FoundDisplay{candidates[i], session};
+        search.found = discovery.run() == DiscoveryFound;
+        search.probes = discovery.probes();
+        search.openFailures = discovery.openFailures();
     });
-    std::vector<FoundDisplay> found;
-    for (auto& r : results)
-        if (r) found.push_back(std::move(*r));
-    return found;
+    return searches;
+}
+
+bool anyFound(const std::vector<PortSearch>& searches) {
+    return std::any_of(searches.begin(), searches.end(), [](const auto& s) { return s.found; });
+}
+
+// Why each port without a display was not one, a line each, to stderr; the way to get
+// access when a port was refused for permission and no display was found anywhere.
+void reportPortsWithoutADisplay(const std::vector<PortSearch>& searches) {
+    std::vector<PortOpenFailure> failures;
+    for (const PortSearch& s : searches) {
+        if (s.found) continue;
+        for (const std::string& line : probeLines(s.probes, s.port.choice))
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        failures.insert(failures.end(), s.openFailures.begin(), s.openFailures.end());
+    }
+    if (!anyFound(searches)) printAccessAdvice(failures, stderr);
+}
+
+// The exit status when no port had a display: as for one port, from every port's failures.
+int noDisplayStatus(const std::vector<PortSearch>& searches, bool named) {
+    std::vector<PortOpenFailure> failures;
+    for (const PortSearch& s : searches)
+        failures.insert(failures.end(), s.openFailures.begin(), s.openFailures.end());
+    return portFailureStatus(failures, named);
+}
+
+// Every port tried, as the single search lists them: port, device, outcome, reason.
+nlohmann::json searchesJson(const std::vector<PortSearch>& searches) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const PortSearch& s : searches)
+        for (const auto& probe : probesJson(s.probes, s.port.choice)) list.push_back(probe);
+    return list;
 }
 
 LinkOptions linkFor(const LinkOptions& link, const FleetPort& port) {
@@ -259,11 +297,23 @@ int runFleet(const UpdateOptions& options) {
             return ExitUsage;
         }
         std::fprintf(human, "Looking for displays on %zu ports...\n", present.ports.size());
-        for (FoundDisplay& found : portsWithADisplay(present.ports, options.link))
-            list.ports.push_back(std::move(found.port));
+        const std::vector<PortSearch> searches = searchPorts(present.ports, options.link);
+        for (const PortSearch& search : searches)
+            if (search.found) list.ports.push_back(search.port);
         if (list.ports.empty()) {
             std::fprintf(stderr, "No display found\n");
-            return ExitNoDisplay;
+            reportPortsWithoutADisplay(searches);
+            const int status = noDisplayStatus(searches, false);
+            if (options.json)
+                std::cout << nlohmann::json{{"summary", true},
+                                            {"displays", 0},
+                                            {"succeeded", 0},
+                                            {"failed", nlohmann::json::array()},
+                                            {"ports", searchesJson(searches)},
+                                            {"exitStatus", status}}
+                                 .dump()
+                          << std::endl;
+            return status;
         }
     }
     if (!options.link.traceFile.empty()) {
@@ -315,11 +365,13 @@ int runDiscoverFleet(const LinkOptions& link, bool allPorts, bool json) {
         std::fprintf(stderr, "tarvel-flash discover: %s\n", list.error.c_str());
         return ExitUsage;
     }
-    const std::vector<FleetPort>& candidates = list.ports;
-    std::fprintf(human, "Looking for displays on %zu ports...\n", candidates.size());
-    const std::vector<FoundDisplay> found = portsWithADisplay(candidates, link);
+    std::fprintf(human, "Looking for displays on %zu ports...\n", list.ports.size());
+    const std::vector<PortSearch> searches = searchPorts(list.ports, link);
     nlohmann::json displays = nlohmann::json::array();
-    for (const FoundDisplay& d : found) {
+    std::size_t found = 0;
+    for (const PortSearch& d : searches) {
+        if (!d.found) continue;
+        ++found;
         const bool named = d.session.identityState == 1;
         const std::string state = named ? "switched on" : "no model reported (in its loader?)";
         std::fprintf(human, "%s  %s  %s  %s\n", d.port.label.c_str(),
@@ -331,11 +383,15 @@ int runDiscoverFleet(const LinkOptions& link, bool allPorts, bool json) {
         j["state"] = state;
         displays.push_back(j);
     }
-    std::fprintf(human, "%zu displays found\n", found.size());
-    const int status = found.empty() ? ExitNoDisplay : ExitSuccess;
+    std::fprintf(human, "%zu displays found\n", found);
+    if (found == 0) std::fprintf(stderr, "No display found\n");
+    // Named ports each say why they had no display; of every port searched, only when none had.
+    if (!allPorts || found == 0) reportPortsWithoutADisplay(searches);
+    const int status = found == 0 ? noDisplayStatus(searches, !allPorts) : ExitSuccess;
     if (json)
         std::cout << nlohmann::json{{"displays", displays},
-                                    {"found", found.size()},
+                                    {"found", found},
+                                    {"ports", searchesJson(searches)},
                                     {"exitStatus", status}}
                          .dump(2)
                   << std::endl;

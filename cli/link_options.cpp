@@ -163,7 +163,6 @@ int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPo
 
 void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
                         bool found, std::FILE* out) {
-    bool permission = false;
     for (const PortOpenFailure& f : failures) {
         const std::string label = describePort(f.portName, choice);
         if (f.error == OpenError::Busy && f.state) {
@@ -179,13 +178,20 @@ void reportPortFailures(const std::vector<PortOpenFailure>& failures, const Port
             std::fprintf(out, "%s skipped: %s\n", label.c_str(), causeOf(f).c_str());
         } else {
             std::fprintf(out, "cannot open %s: %s\n", label.c_str(), f.reason.c_str());
-            permission = permission || f.error == OpenError::PermissionDenied;
         }
     }
+    if (!found) printAccessAdvice(failures, out);
+}
+
+void printAccessAdvice(const std::vector<PortOpenFailure>& failures, std::FILE* out) {
 #ifdef _WIN32
-    (void)found;  // no group grants access to a port there
+    (void)failures;  // no group grants access to a port there
+    (void)out;
 #else
-    if (permission && !found)
+    const bool permission = std::any_of(failures.begin(), failures.end(), [](const auto& f) {
+        return f.error == OpenError::PermissionDenied;
+    });
+    if (permission)
         std::fprintf(out,
                      "You may not use the serial port. Add yourself to the dialout group:\n"
                      "    sudo usermod -aG dialout $USER\n"

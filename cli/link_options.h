@@ -105,6 +105,9 @@ struct OneDisplayRun {
 // access when permissions were the cause and no display was found elsewhere.
 void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
                         bool found, std::FILE* out);
+// The way to get access to the serial ports, when one that exists was refused for
+// permission (the caller knows no display was found elsewhere).
+void printAccessAdvice(const std::vector<PortOpenFailure>& failures, std::FILE* out);
 // The exit status these failures call for when no display was found: port in use, console
 // named (fixedPort), access denied, or no display.
 int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPort);

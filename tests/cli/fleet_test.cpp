@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/port_fixtures.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_process.h"
 
@@ -40,6 +41,17 @@ std::vector<std::uint8_t> sampleFlash() {
     std::vector<std::uint8_t> flash(bytes.rbegin()->first - bytes.begin()->first + 1, 0xFF);
     for (auto [address, value] : bytes) flash[address - bytes.begin()->first] = value;
     return flash;
+}
+
+// A settings file mapping every COM number to no device but the ones given.
+std::filesystem::path portMapOnly(const TempDir& dir, const std::map<int, std::string>& mapped) {
+    std::string ini = "[Ports]\n";
+    for (int n = 1; n <= 127; ++n) {
+        auto it = mapped.find(n);
+        ini += "COM" + std::to_string(n) + "=" +
+               (it != mapped.end() ? it->second : (dir.path() / "absent").string()) + "\n";
+    }
+    return dir.write("tarvel-updater.ini", ini);
 }
 
 std::vector<nlohmann::json> jsonLines(const std::string& text) {
@@ -261,15 +273,8 @@ TEST(Fleet, AllFindsExactlyTheSimulatedDisplays) {
     TempDir dir;
     auto ptys = startDisplays(dir, "all-pty", 2, false);
     auto tcps = startDisplays(dir, "all-tcp", 1, true);
-    const std::map<int, std::string> mapped{
-        {3, ptys->portPaths()[0]}, {9, tcps->portPaths()[0]}, {30, ptys->portPaths()[1]}};
-    std::string ini = "[Ports]\n";
-    for (int n = 1; n <= 127; ++n) {
-        auto it = mapped.find(n);
-        ini += "COM" + std::to_string(n) + "=" +
-               (it != mapped.end() ? it->second : (dir.path() / "absent").string()) + "\n";
-    }
-    const auto settings = dir.write("tarvel-updater.ini", ini);
+    const auto settings = portMapOnly(
+        dir, {{3, ptys->portPaths()[0]}, {9, tcps->portPaths()[0]}, {30, ptys->portPaths()[1]}});
 
     ToolRun found = runTool(
         {"discover", "--all", "--settings", settings.string(), "--json", "--time-scale", kScale});
@@ -290,6 +295,57 @@ TEST(Fleet, AllFindsExactlyTheSimulatedDisplays) {
     EXPECT_EQ(ptys->flashDump(1), sampleFlash());
     EXPECT_EQ(ptys->flashDump(2), sampleFlash());
     EXPECT_EQ(tcps->flashDump(1), sampleFlash());
+}
+
+// When no port has a display, each port searched says why: a silent line, a refused
+// address; on stderr and in the JSON, in the update as in discovery.
+TEST(Fleet, NoDisplayAnywhereSaysWhyForEachPort) {
+    TempDir dir;
+    auto silent = startDisplays(dir, "dead", 1, false, {{1, {{"powerLossAfterFrames", 0}}}});
+    const std::string silentPort = "COM4 (" + silent->portPaths()[0] + ")";
+    const std::string refusedPort = "tcp://127.0.0.1:" + std::to_string(closedTcpPort());
+    const auto settings = portMapOnly(dir, {{4, silent->portPaths()[0]}, {7, refusedPort}});
+    for (const std::string command : {"update", "discover"}) {
+        std::vector<std::string> args{command};
+        if (command == "update") args.push_back(kMainSample);
+        args.insert(args.end(),
+                    {"--all", "--settings", settings.string(), "--json", "--time-scale", kScale});
+        ToolRun run = runTool(args);
+        EXPECT_EQ(run.exitStatus, 3) << command << run.err;
+        EXPECT_NE(run.err.find("No display found\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("  " + silentPort + ": no answer to the power query\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("  COM7 (" + refusedPort + "): connection refused\n"),
+                  std::string::npos)
+            << run.err;
+        // The update prints a JSON line per display and the summary; discovery one object.
+        const auto summary =
+            command == "update" ? jsonLines(run.out).back() : nlohmann::json::parse(run.out);
+        std::map<std::string, std::string> reasons;
+        for (const auto& port : summary["ports"]) reasons[port["port"]] = port["reason"];
+        EXPECT_EQ(reasons, (std::map<std::string, std::string>{
+                               {silentPort, "no answer to the power query"},
+                               {"COM7 (" + refusedPort + ")", "connection refused"}}))
+            << run.out;
+        EXPECT_EQ(summary["exitStatus"], 3);
+    }
+}
+
+// Named ports without a display say why even when the others had one.
+TEST(Fleet, DiscoverOnNamedPortsSaysWhyOneHadNoDisplay) {
+    TempDir dir;
+    auto sims = startDisplays(dir, "named", 1, false);
+    const std::string refused = "tcp://127.0.0.1:" + std::to_string(closedTcpPort());
+    ToolRun run = runTool({"discover", "--port", sims->portPaths()[0], "--port", refused, "--json",
+                           "--time-scale", kScale});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find("  " + refused + ": connection refused\n"), std::string::npos)
+        << run.err;
+    const auto listed = nlohmann::json::parse(run.out);
+    EXPECT_EQ(listed["found"], 1);
+    ASSERT_EQ(listed["ports"].size(), 2u) << run.out;
+    EXPECT_EQ(listed["ports"][1]["outcome"], "absent");
 }
 
 }  // namespace

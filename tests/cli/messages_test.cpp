@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/image/image_fixtures.h"
+#include "tests/support/port_fixtures.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_process.h"
 
@@ -25,19 +26,6 @@ const std::string kMainSample = kSamples + "TVL5500_V105.hex";  // model TVL-550
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-// A TCP port on this machine that nobody listens on: bound, then closed again.
-int closedTcpPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
 }
 
 // ---- Usage errors: a port that can be no port is refused before anything opens.

@@ -1,10 +1,12 @@
 #pragma once
-// Real processes and line settings around a serial device, for the tests of what the
-// tools leave alone and put back.
+// Real processes, line settings and addresses around a serial device, for the tests of
+// what the tools leave alone and put back, and of ports that are no display.
 #ifndef _WIN32
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +19,19 @@
 #include <thread>
 
 namespace tarvel::test {
+
+// A TCP port on this machine that nobody listens on: bound, then closed again.
+inline int closedTcpPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
 
 // A second program that holds a device open on its descriptor 3, as a terminal program
 // does: "sleep" with the device redirected. Killed when the object goes.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -278,22 +279,56 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"MissingImage", {"update", "/nonexistent/image.hex"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Run as an unprivileged user, a port owned by root says why it cannot be used.
-TEST(ToolPermissions, DeniedPortExplainsTheDialoutGroup) {
+// Run as an unprivileged user, a port owned by root says why it cannot be used; the way
+// to get access only when no display was found elsewhere.
+struct PermissionCase {
+    const char* name;
+    std::vector<std::string> command;  // the port options come from a port map
+    bool displayElsewhere;
+    int exitStatus;
+    bool advice;
+};
+
+class ToolPermissions : public ::testing::TestWithParam<PermissionCase> {};
+
+TEST_P(ToolPermissions, DeniedPortExplainsTheDialoutGroupOnlyWhenNothingWasFound) {
+    const PermissionCase& c = GetParam();
     if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
     TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-    const auto device = dir.write("ttyLocked", "");
+    const auto locked = dir.write("ttyLocked", "");
     std::filesystem::permissions(
-        device, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    ToolRun run = runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                              "--clear-groups", toolExecutable(), "discover", "--port",
-                              device.string(), "--time-scale", kScale});
-    if (run.exitStatus != 7 && run.err.find("setpriv") != std::string::npos)
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::map<int, std::string> ports{{2, locked.string()}};
+    std::unique_ptr<SimProcess> sim;
+    if (c.displayElsewhere) {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--time-scale", kScale});
+        ASSERT_TRUE(sim->started()) << sim->startError();
+        std::filesystem::permissions(sim->portPath(), std::filesystem::perms::all);
+        ports[5] = sim->portPath();
+    }
+    const auto settings = portMapOnly(dir, ports);
+    std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                     "--clear-groups", toolExecutable()};
+    command.insert(command.end(), c.command.begin(), c.command.end());
+    command.insert(command.end(), {"--settings", settings.string(), "--time-scale", kScale});
+    ToolRun run = runProgram(command);
+    if (run.exitStatus != c.exitStatus && run.err.find("setpriv") != std::string::npos)
         GTEST_SKIP() << "cannot change user here: " << run.err;
-    EXPECT_EQ(run.exitStatus, 7) << run.out << run.err;
-    EXPECT_NE(run.err.find("sudo usermod -aG dialout $USER"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.out << run.err;
+    EXPECT_NE(run.err.find("COM2 (" + locked.string() + ")"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("sudo usermod -aG dialout $USER") != std::string::npos, c.advice)
+        << run.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, ToolPermissions,
+    ::testing::Values(
+        PermissionCase{"NamedPortAlone", {"discover", "--port", "COM2"}, false, 7, true},
+        PermissionCase{"SearchFindsNothing", {"discover"}, false, 7, true},
+        PermissionCase{"SearchFindsADisplayElsewhere", {"discover"}, true, 0, false},
+        PermissionCase{"EveryPortFindsNothing", {"discover", "--all"}, false, 7, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvel::test

@@ -43,17 +43,6 @@ std::vector<std::uint8_t> sampleFlash() {
     return flash;
 }
 
-// A settings file mapping every COM number to no device but the ones given.
-std::filesystem::path portMapOnly(const TempDir& dir, const std::map<int, std::string>& mapped) {
-    std::string ini = "[Ports]\n";
-    for (int n = 1; n <= 127; ++n) {
-        auto it = mapped.find(n);
-        ini += "COM" + std::to_string(n) + "=" +
-               (it != mapped.end() ? it->second : (dir.path() / "absent").string()) + "\n";
-    }
-    return dir.write("tarvel-updater.ini", ini);
-}
-
 std::vector<nlohmann::json> jsonLines(const std::string& text) {
     std::vector<nlohmann::json> lines;
     std::istringstream in(text);

@@ -202,6 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {{{"frame", "firmware-block"}, {"action", "nak"}, {"index", 4}, {"times", 10}}}),
             R"(firmware block 5 at address 0x[0-9A-F]{8} refused 3 times \(NAK\))",
             "the display's flash is erased and it waits in its loader", kRunAgain},
+        FailureCase{
+            "CorruptedAnswerToABlock", kMainSample,
+            displayWith({{{"frame", "firmware-block"}, {"action", "corrupt"}, {"index", 4}}}),
+            R"(unexpected answer [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} to the firmware block 5 at )"
+            R"(address 0x[0-9A-F]{8})",
+            "the display's flash is erased and it waits in its loader", kRunAgain},
         FailureCase{"PowerLostDuringTheBlocks", kMainSample, displayWith(26),
                     R"(no answer from the loader within 2030 ms to the firmware block \d+ at )"
                     R"(address 0x[0-9A-F]{8}: the display lost power or the cable came loose)",
@@ -228,6 +234,92 @@ INSTANTIATE_TEST_SUITE_P(
                     displayWith({{{"frame", "vga-edid-block"}, {"action", "nak"}, {"times", 100}}}),
                     R"(EDID block 1 at offset 0x0000 refused 10 times \(NAK\))",
                     "the display's EDID may be incomplete", kPowerCycle}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The line goes away during the update: the simulator ends (its pseudo-terminal
+// vanishes, its TCP connection closes) at a chosen moment.
+
+struct LineCutCase {
+    const char* name;
+    bool tcp;
+    std::string scale;
+    std::string cutWhen;  // the frame the display heard last, or the tool's status text
+    nlohmann::json faults;
+    std::string cause;  // a regular expression; DEVICE stands for the port's device
+    std::string displayState;
+    std::string advice;
+};
+
+class LineCutDuringUpdate : public ::testing::TestWithParam<LineCutCase> {};
+
+TEST_P(LineCutDuringUpdate, SaysWhatHappenedToTheLine) {
+    const LineCutCase& c = GetParam();
+    TempDir dir;
+    // Slow blocks keep the moment open long enough to cut in.
+    nlohmann::json scenario{{"start", "on"}, {"modelName", "TVL-5500"}, {"blockWriteMs", 4000}};
+    if (!c.faults.is_null()) scenario["faults"] = c.faults;
+    std::vector<std::string> args{"--scenario", SimProcess::writeScenario(dir, scenario).string(),
+                                  "--time-scale", c.scale};
+    if (c.tcp) args.insert(args.end(), {"--tcp", "0"});
+    SimProcess sim(args);
+    ASSERT_TRUE(sim.started()) << sim.startError();
+    RunningTool tool(dir,
+                     {"update", kMainSample, "--port", sim.portPath(), "--time-scale", c.scale});
+    const auto heard = [&] {
+        for (const auto& line : sim.transcript())
+            if (line["frame"] == c.cutWhen) return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!heard() && !tool.waitForOutput(c.cutWhen, std::chrono::milliseconds(5)) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    sim.stop();
+    EXPECT_EQ(tool.wait(), 5) << tool.err();
+    const std::string err = tool.err();
+    std::smatch lines;
+    ASSERT_TRUE(std::regex_search(
+        err, lines, std::regex("Update AP error!!\nCause: (.*)\nDisplay: (.*)\nNext step: (.*)\n")))
+        << err;
+    const std::string device = std::regex_replace(sim.portPath(), std::regex(R"([.])"), R"(\.)");
+    EXPECT_TRUE(std::regex_match(
+        lines[1].str(), std::regex(std::regex_replace(c.cause, std::regex("DEVICE"), device))))
+        << lines[1];
+    EXPECT_EQ(lines[2], c.displayState);
+    EXPECT_EQ(lines[3], c.advice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, LineCutDuringUpdate,
+    ::testing::Values(
+        LineCutCase{"PortVanishesDuringTheBlocks",
+                    false,
+                    kScale,
+                    "Download firmware code...",
+                    {},
+                    R"(the port vanished \(DEVICE is gone: unplugged\?\) while sending the )"
+                    R"(firmware block \d+ at address 0x[0-9A-F]{8})",
+                    "the display's flash is erased and it waits in its loader",
+                    kRunAgain},
+        LineCutCase{"ConnectionEndsDuringTheBlocks",
+                    true,
+                    kScale,
+                    "Download firmware code...",
+                    {},
+                    R"(I/O error on the port while sending the firmware block \d+ at address )"
+                    R"(0x[0-9A-F]{8})",
+                    "the display's flash is erased and it waits in its loader",
+                    kRunAgain},
+        // Cut while the tool waits out an unanswered update-mode request: the reopen at the
+        // loader's rate finds no device.
+        LineCutCase{"ReopenForTheLoaderFails",
+                    false,
+                    "0.5",
+                    "URT=0",
+                    {{{"frame", "URT=0"}, {"action", "ignore"}}},
+                    R"(the port could not be opened again at 115200 for the loader: .*DEVICE.*)",
+                    "the display's flash is unchanged; it may wait in its loader",
+                    "run the same update again; the search finds a display in its loader"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A successful run: switched on or already on, back on afterwards, the summary last.

@@ -292,7 +292,7 @@ TEST(Fleet, NoDisplayAnywhereSaysWhyForEachPort) {
     TempDir dir;
     auto silent = startDisplays(dir, "dead", 1, false, {{1, {{"powerLossAfterFrames", 0}}}});
     const std::string silentPort = "COM4 (" + silent->portPaths()[0] + ")";
-    const std::string refusedPort = "tcp://127.0.0.1:" + std::to_string(closedTcpPort());
+    const std::string refusedPort = "tcp://127.0.0.1:" + std::to_string(unusedTcpPort());
     const auto settings = portMapOnly(dir, {{4, silent->portPaths()[0]}, {7, refusedPort}});
     for (const std::string command : {"update", "discover"}) {
         std::vector<std::string> args{command};
@@ -325,7 +325,7 @@ TEST(Fleet, NoDisplayAnywhereSaysWhyForEachPort) {
 TEST(Fleet, DiscoverOnNamedPortsSaysWhyOneHadNoDisplay) {
     TempDir dir;
     auto sims = startDisplays(dir, "named", 1, false);
-    const std::string refused = "tcp://127.0.0.1:" + std::to_string(closedTcpPort());
+    const std::string refused = "tcp://127.0.0.1:" + std::to_string(unusedTcpPort());
     ToolRun run = runTool({"discover", "--port", sims->portPaths()[0], "--port", refused, "--json",
                            "--time-scale", kScale});
     EXPECT_EQ(run.exitStatus, 0) << run.err;

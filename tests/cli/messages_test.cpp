@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"MissingDevice", [](TempDir& d) { return (d.path() / "ttyNone").string(); },
                   "PORT: no such device", "absent"},
         ProbeCase{"RefusedConnection",
-                  [](TempDir&) { return "tcp://127.0.0.1:" + std::to_string(closedTcpPort()); },
+                  [](TempDir&) { return "tcp://127.0.0.1:" + std::to_string(unusedTcpPort()); },
                   "PORT: connection refused", "absent"},
         ProbeCase{"SilentPort", deadDisplay, "PORT: no answer to the power query", "no answer"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,14 +1,13 @@
 // tarvel-display-sim --count: several displays from one process, each with its own line,
 // state, scenario, transcript and flash dump.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "sim/display_fleet.h"
 #include "tests/sim/sim_frames.h"
+#include "tests/support/port_fixtures.h"
 #include "tests/support/sim_host_port.h"
 #include "tests/support/sim_process.h"
 
@@ -18,6 +17,7 @@ namespace {
 using tarvel::test::HostPort;
 using tarvel::test::SimProcess;
 using tarvel::test::TempDir;
+using tarvel::test::unusedTcpPort;
 
 constexpr std::uint32_t kControl = 19200;
 constexpr std::uint32_t kLoader = 115200;
@@ -58,21 +58,9 @@ TEST(SimFleet, EachDisplayHasItsOwnLinkScenarioStateAndFiles) {
             std::filesystem::symlink_status(prefix + std::to_string(n))));  // removed on exit
 }
 
-// A free port to start from; the simulator then takes it and the ones after it.
-std::uint16_t freeBasePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST(SimFleet, TcpDisplaysListenOnConsecutivePortsFromTheBase) {
-    const std::uint16_t base = freeBasePort();
+    // A free port to start from; the simulator then takes it and the ones after it.
+    const auto base = static_cast<std::uint16_t>(unusedTcpPort());
     SimProcess sim({"--count", "3", "--tcp", std::to_string(base)});
     ASSERT_TRUE(sim.started()) << sim.startError();
     for (int n = 0; n < 3; ++n)

@@ -20,8 +20,8 @@
 
 namespace tarvel::test {
 
-// A TCP port on this machine that nobody listens on: bound, then closed again.
-inline int closedTcpPort() {
+// A TCP port on this machine that nobody listens on now: bound, then closed again.
+inline int unusedTcpPort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

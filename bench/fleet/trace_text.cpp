@@ -32,14 +32,21 @@ std::vector<TraceEvent> readTraceFile(const std::filesystem::path& file) {
         double ms = 0;
         std::string port, kind;
         words >> ms >> port >> kind;
+        // A COM port is shown with its device: "COM5 (/dev/ttyUSB0)".
+        if (!kind.empty() && kind.front() == '(') {
+            port += ' ' + kind;
+            while (port.back() != ')' && words >> kind) port += ' ' + kind;
+            words >> kind;
+        }
         auto known = kKinds.find(kind);
         if (known == kKinds.end()) continue;
         TraceEvent e;
         e.at = Clock::TimePoint(std::chrono::microseconds(static_cast<long long>(ms * 1000)));
         e.kind = known->second;
         e.portName = port;
+        const auto detailAt = line.find('(', static_cast<std::size_t>(words.tellg()));
         const std::string detail =
-            line.substr(line.find('(') == std::string::npos ? line.size() : line.find('(') + 1);
+            line.substr(detailAt == std::string::npos ? line.size() : detailAt + 1);
         SerialTimeouts& t = e.timeouts;
         unsigned long long number = 0;
         switch (e.kind) {

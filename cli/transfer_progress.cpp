@@ -155,9 +155,9 @@ void TransferMeter::begin(const UpdateSession& session, const UpdateDownloads& d
     pausedAtBegin_ = std::chrono::microseconds{counters_->pausedMicros};
     totalBytes_ = updateBytes(downloads);
     scheduledPauses_ = counters_->clock.scaled(scheduledPauses(session, downloads));
-    // Ten bits a byte on the line, in the clock's time.
-    const double secondsPerSecond = secondsOf(counters_->clock.scaled(Millis{1000}));
-    lineBytesPerSecond_ = kLoaderBaudRate / 10.0 / secondsPerSecond;
+    // Ten bits a byte on the line, in the clock's time (a test's clock runs faster).
+    const double oneSecondLasts = secondsOf(counters_->clock.scaled(Millis{1000}));
+    lineBytesPerSecond_ = kLoaderBaudRate / 10.0 / oneSecondLasts;
 }
 
 std::optional<TransferProgress> TransferMeter::progress() const {

@@ -11,6 +11,7 @@
 #include "link/power_on.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/tool_display_fixture.h"
 #include "tests/support/tool_process.h"
 #include "tests/support/wake_latency.h"
 
@@ -21,26 +22,17 @@ constexpr const char* kScale = "0.05";
 const std::string kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
 const std::string kMainSample = kSamples + "TVL5500_V105.hex";  // model TVL-5500
 
-class ToolAgainstDisplay : public ::testing::Test {
+// Updates print their result as JSON here.
+class ToolAgainstDisplay : public ToolWithDisplay {
   protected:
-    void startDisplay(const nlohmann::json& scenario) {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{
-            "--scenario", SimProcess::writeScenario(dir, scenario).string(), "--time-scale",
-            kScale});
-        ASSERT_TRUE(sim->started()) << sim->startError();
-    }
     ToolRun update(const std::string& file, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"update",       file,   "--port", sim->portPath(),
-                                      "--time-scale", kScale, "--json"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return runTool(args);
+        extra.push_back("--json");
+        return ToolWithDisplay::update(file, std::move(extra));
     }
     nlohmann::json displaySummary() {
         sim->stop();
         return sim->summary();
     }
-    TempDir dir;
-    std::unique_ptr<SimProcess> sim;
 };
 
 TEST_F(ToolAgainstDisplay, UpdateWritesTheImageAndSwitchesTheDisplayOn) {

@@ -15,6 +15,7 @@
 #include "tests/image/image_fixtures.h"
 #include "tests/support/port_fixtures.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/tool_display_fixture.h"
 #include "tests/support/tool_process.h"
 
 namespace tarvel::test {
@@ -124,23 +125,7 @@ TEST(DiscoveryReasonThroughThePortMap, ComPortIsShownWithItsDevice) {
 
 // ---- Update failures: the status text, then cause, display state and next step.
 
-class ToolMessages : public ::testing::Test {
-  protected:
-    void startDisplay(const nlohmann::json& scenario) {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{
-            "--scenario", SimProcess::writeScenario(dir, scenario).string(), "--time-scale",
-            kScale});
-        ASSERT_TRUE(sim->started()) << sim->startError();
-    }
-    ToolRun update(const std::string& file, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"update",        file,           "--port",
-                                      sim->portPath(), "--time-scale", kScale};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return runTool(args);
-    }
-    TempDir dir;
-    std::unique_ptr<SimProcess> sim;
-};
+using ToolMessages = ToolWithDisplay;
 
 struct FailureCase {
     const char* name;

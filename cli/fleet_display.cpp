@@ -96,7 +96,7 @@ void FleetDisplay::onProgress(int position, int maximum) {
     if (piped_) piped_->onProgress(position, maximum);
     if (maximum <= 0) return;
     std::lock_guard lock(mutex_);
-    if (!updateStarted_) view_.percent = position * 100 / maximum;
+    if (!meter_->begun()) view_.percent = position * 100 / maximum;
 }
 
 void FleetDisplay::discoveryEnded(const UpdateSession& session, const Discovery& discovery,
@@ -105,7 +105,6 @@ void FleetDisplay::discoveryEnded(const UpdateSession& session, const Discovery&
     std::lock_guard lock(mutex_);
     if (found) view_.model = session.identityState == 1 ? session.displayModelId : "(loader)";
     view_.percent = -1;
-    updateStarted_ = true;
     meter_->begin(session, downloads_);
     if (piped_) piped_->trackTransfer(meter_.get());
 }

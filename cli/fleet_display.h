@@ -74,7 +74,6 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     mutable std::mutex mutex_;  // guards what view() reads
     DisplayView view_;
     std::chrono::steady_clock::time_point runStart_{};
-    bool updateStarted_ = false;
     bool updateEnded_ = false;
 
     RunEnd end_;

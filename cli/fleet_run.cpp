@@ -153,25 +153,26 @@ bool anyFound(const std::vector<PortSearch>& searches) {
     return std::any_of(searches.begin(), searches.end(), [](const auto& s) { return s.found; });
 }
 
+std::vector<PortOpenFailure> openFailuresOf(const std::vector<PortSearch>& searches) {
+    std::vector<PortOpenFailure> failures;
+    for (const PortSearch& s : searches)
+        failures.insert(failures.end(), s.openFailures.begin(), s.openFailures.end());
+    return failures;
+}
+
 // Why each port without a display was not one, a line each, to stderr; the way to get
 // access when a port was refused for permission and no display was found anywhere.
 void reportPortsWithoutADisplay(const std::vector<PortSearch>& searches) {
-    std::vector<PortOpenFailure> failures;
-    for (const PortSearch& s : searches) {
-        if (s.found) continue;
-        for (const std::string& line : probeLines(s.probes, s.port.choice))
-            std::fprintf(stderr, "  %s\n", line.c_str());
-        failures.insert(failures.end(), s.openFailures.begin(), s.openFailures.end());
-    }
-    if (!anyFound(searches)) printAccessAdvice(failures, stderr);
+    for (const PortSearch& s : searches)
+        if (!s.found)
+            for (const std::string& line : probeLines(s.probes, s.port.choice))
+                std::fprintf(stderr, "  %s\n", line.c_str());
+    if (!anyFound(searches)) printAccessAdvice(openFailuresOf(searches), stderr);
 }
 
 // The exit status when no port had a display: as for one port, from every port's failures.
 int noDisplayStatus(const std::vector<PortSearch>& searches, bool named) {
-    std::vector<PortOpenFailure> failures;
-    for (const PortSearch& s : searches)
-        failures.insert(failures.end(), s.openFailures.begin(), s.openFailures.end());
-    return portFailureStatus(failures, named);
+    return portFailureStatus(openFailuresOf(searches), named);
 }
 
 // Every port tried, as the single search lists them: port, device, outcome, reason.
@@ -304,15 +305,11 @@ int runFleet(const UpdateOptions& options) {
             std::fprintf(stderr, "No display found\n");
             reportPortsWithoutADisplay(searches);
             const int status = noDisplayStatus(searches, false);
-            if (options.json)
-                std::cout << nlohmann::json{{"summary", true},
-                                            {"displays", 0},
-                                            {"succeeded", 0},
-                                            {"failed", nlohmann::json::array()},
-                                            {"ports", searchesJson(searches)},
-                                            {"exitStatus", status}}
-                                 .dump()
-                          << std::endl;
+            if (options.json) {
+                nlohmann::json summary = summaryJson({}, status);
+                summary["ports"] = searchesJson(searches);
+                std::cout << summary.dump() << std::endl;
+            }
             return status;
         }
     }

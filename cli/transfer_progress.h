@@ -60,6 +60,7 @@ class TransferMeter {
 
     // The update of these downloads for this session (as discovery left it) starts now.
     void begin(const UpdateSession& session, const UpdateDownloads& downloads);
+    bool begun() const { return began_.has_value(); }
     // Before begin(): nothing to tell.
     std::optional<TransferProgress> progress() const;
 

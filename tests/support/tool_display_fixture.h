@@ -26,7 +26,7 @@ class ToolWithDisplay : public ::testing::Test {
         ASSERT_TRUE(sim->started()) << sim->startError();
     }
     ToolRun update(const std::string& file, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"update",        file,          "--port",
+        std::vector<std::string> args{"update",        file,           "--port",
                                       sim->portPath(), "--time-scale", scale_};
         args.insert(args.end(), extra.begin(), extra.end());
         return runTool(args);

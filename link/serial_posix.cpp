@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "link/port_inventory.h"
 #include "link/read_deadline.h"
 
 #ifdef __linux__
@@ -85,17 +86,6 @@ void makeRaw8N1(termios& tio) {
     // the port timeouts, so the driver returns whatever is there at once.
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-}
-
-// A legacy UART slot the kernel reserves with no chip behind it (type PORT_UNKNOWN).
-bool isEmptyUartSlot(int fd) {
-#ifdef __linux__
-    serial_struct info{};
-    if (::ioctl(fd, TIOCGSERIAL, &info) == 0) return info.type == PORT_UNKNOWN;
-#else
-    (void)fd;
-#endif
-    return false;
 }
 
 // A USB serial adapter holds received bytes for up to its latency timer (16 ms by
@@ -252,7 +242,10 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const Host
     };
     termios found{};
     if (::tcgetattr(fd, &found) != 0) return fail(OpenError::Other, "not a serial device");
-    if (isEmptyUartSlot(fd)) return fail(OpenError::Absent, "no serial hardware behind this port");
+    // TIOCGSERIAL reports no UART type for every USB adapter and cdc-acm device too, so
+    // only the serial core's own record of the slot tells an empty one.
+    if (!describeDevice(devicePath, files).present)
+        return fail(OpenError::Absent, "no serial hardware behind this port");
     // The open is exclusive. TIOCEXCL keeps other users out, but root bypasses it, so the
     // advisory lock is what makes a second open fail for every user (as serial tools
     // that honour flock() expect). The lock comes first: an open that finds the port held

@@ -77,10 +77,10 @@ int runUpdate(const UpdateOptions& options) {
     if (options.logFile && end.status != ExitUnusableImage)
         appendToLog(
             *options.logFile,
-            logRecord({options.link.singlePort().value_or(describePort(session.portName, choice)),
-                       PortResolver(choice.overrides).resolve(session.portName), options.image.file,
-                       started, LogClock::now()},
-                      session, end));
+            logRecord(
+                {options.link.singlePort().value_or(describePort(session.portName, choice)),
+                 deviceOf(session.portName, choice), options.image.file, started, LogClock::now()},
+                session, end));
     return end.status;
 }
 }  // namespace

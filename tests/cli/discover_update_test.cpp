@@ -102,6 +102,20 @@ TEST_F(ToolAgainstDisplay, LogNamesTheCheckedImageWhenTheFileIsReplacedMeanwhile
     EXPECT_NE(record["sha256"], runProgram({"sha256sum", image.string()}).out.substr(0, 64));
 }
 
+// The record names the device that was opened: a COM port of the settings' port map is
+// the device the map gives it, not the machine's default for that number.
+TEST_F(ToolAgainstDisplay, LogNamesTheDeviceOfThePortMap) {
+    startDisplay({{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 500}});
+    const auto settings = dir.write("ports.ini", "[Ports]\nCOM5=" + sim->portPath() + "\n");
+    const auto log = dir.path() / "updates.log";
+    ToolRun run = runTool({"update", kMainSample, "--port", "COM5", "--settings", settings.string(),
+                           "--log", log.string(), "--time-scale", kScale});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto record = nlohmann::json::parse(readWhole(log));
+    EXPECT_EQ(record["port"], "COM5");
+    EXPECT_EQ(record["device"], sim->portPath());
+}
+
 TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
     startDisplay({{"start", "on"}, {"modelName", "XY-100"}});
     ToolRun run =

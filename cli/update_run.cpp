@@ -49,7 +49,7 @@ int exitStatusFor(UpdateResult result) {
     const ResultInfo& info = lookupResult(result);
     if (info.outcome == ResultOutcome::Success) return ExitSuccess;
     if (info.outcome == ResultOutcome::NoDisplay) return ExitNoDisplay;
-    return result == ResultOpenFileFailed ? ExitOpenFileFailed : ExitUpdateFailed;
+    return ExitUpdateFailed;
 }
 }  // namespace
 

@@ -116,8 +116,6 @@ UpdateFailure WorkerContext::failure() const {
     UpdateFailure f = failureNoted_ ? failure_ : UpdateFailure{};
     if (!failureNoted_) f.frame = "update";
     if (stop_.stopRequested()) f.cause = FailureCause::Stopped;
-    if (result == ResultOpenFileFailed && f.cause != FailureCause::Stopped)
-        f.cause = FailureCause::ImageUnusable;
     f.flashChanged = flashChanged_;
     return f;
 }
@@ -131,7 +129,7 @@ UpdateResult WorkerContext::failureEnding() {
     }
     purge();
     closePort();
-    return result == ResultOpenFileFailed ? ResultOpenFileFailed : ResultUpdateFailed;
+    return ResultUpdateFailed;
 }
 
 UpdateResult WorkerContext::successEnding() {

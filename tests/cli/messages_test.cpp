@@ -395,6 +395,8 @@ TEST(ToolHabits, HelpShowsExamplesTheEnvironmentAndTheExitStatuses) {
          {"Examples:\n", "tarvel-flash update TVL5500_V105.hex --port COM5", "tarvel-flash ports",
           "TARVEL_PORT", "Exit status: 0 success", "10 port is a system console"})
         EXPECT_TRUE(contains(run.out, part)) << part;
+    // The update reads no file once it has begun, so no status says the file failed then.
+    EXPECT_FALSE(contains(run.out, "image file failed")) << run.out;
 }
 
 TEST(ToolHabits, PortComesFromTheEnvironmentUnlessOneIsNamed) {

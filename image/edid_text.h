@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "image/byte_reader.h"
-#include "image/load_image.h"
+#include "image/image_reading.h"
 
 namespace tarvel {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "image/byte_reader.h"
-#include "image/load_image.h"
+#include "image/image_reading.h"
 
 namespace tarvel {
 

@@ -80,16 +80,6 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
     return outcome;
 }
 
-RecordStep readImageRecord(ByteReader& in, HexRecord& record, std::uint64_t& recordStart,
-                           ReadingResult& failure) {
-    recordStart = in.position();
-    HexStatus status = decodeHexRecord(in, record);
-    if (status == HexStatus::Ok) return RecordStep::Record;
-    if (status == HexStatus::EndOfFile) return RecordStep::EndOfFile;
-    failure = ReadingResult::failAt(recordStart, describeHexStatus(status));
-    return RecordStep::Failed;
-}
-
 std::string formatReleaseDate(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     year_month_day date{floor<days>(when)};

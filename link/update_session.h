@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image/load_image.h"
+#include "image/image_reading.h"
 
 namespace tarvel {
 

@@ -239,6 +239,14 @@ std::string probeReason(const PortProbe& probe) {
             return "no answer to the power query";
         case ProbeOutcome::LoaderSilent:
             return "a loader answered, but not to the identify or restart frame";
+        case ProbeOutcome::LinkClosed:
+            if (isTcpPortName(probe.device) || isTcpPortName(probe.portName))
+                return "connection closed by the server";
+            return "the line hung up: nothing is at its other end";
+        case ProbeOutcome::Telnet:
+            return "the device server speaks telnet; set the port to raw TCP";
+        case ProbeOutcome::Echo:
+            return "the port echoes what is sent (a loopback, or a device server's echo)";
         case ProbeOutcome::Found:
             return "display found";
     }
@@ -255,6 +263,12 @@ const char* outcomeName(ProbeOutcome outcome) {
             return "no answer";
         case ProbeOutcome::LoaderSilent:
             return "loader silent";
+        case ProbeOutcome::LinkClosed:
+            return "closed";
+        case ProbeOutcome::Telnet:
+            return "telnet";
+        case ProbeOutcome::Echo:
+            return "echo";
         case ProbeOutcome::Found:
             return "found";
     }

@@ -51,6 +51,24 @@ int exitStatusFor(UpdateResult result) {
     if (info.outcome == ResultOutcome::NoDisplay) return ExitNoDisplay;
     return ExitUpdateFailed;
 }
+// Another program took the port between discovery and the update's open (or its reopen
+// at the loader's rate): the port is in use, as if discovery had found it so.
+std::optional<RunEnd> heldPortEnd(const UpdateFailure& failure, UpdateResult result,
+                                  std::uint8_t kind, const std::string& label) {
+    if (failure.cause != FailureCause::PortNotOpened || failure.openError != OpenError::Busy)
+        return std::nullopt;
+    const std::string holder =
+        failure.portState ? failure.portState->reason : "in use by another program";
+    const bool first = failure.frame == "open";
+    RunEnd held{ExitPortInUse,
+                label + " is " + holder +
+                    (first ? "; nothing was sent to it"
+                           : " since the update mode request; nothing more was sent to it"),
+                result};
+    held.failure = failure;
+    held.report = describeFailure(failure, kind, {});
+    return held;
+}
 }  // namespace
 
 std::string successSummary(const UpdateSession& session, const UpdateDownloads& downloads,
@@ -116,6 +134,9 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const
     listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
     if (info.outcome != ResultOutcome::Success && keeper.failure()) {
+        if (auto held = heldPortEnd(*keeper.failure(), result, session.image.kind,
+                                    describePort(session.portName, choice)))
+            return *held;
         RunEnd failed{exitStatusFor(result), std::string(info.statusText), result, {}};
         failed.failure = keeper.failure();
         failed.report = describeFailure(*keeper.failure(), session.image.kind,

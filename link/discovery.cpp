@@ -1,5 +1,6 @@
 #include "link/discovery.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -35,6 +36,15 @@ constexpr std::size_t kRestartAnswerSize = 50;
 bool isPortAbsent(OpenError e) {
     return e == OpenError::NotFound || e == OpenError::Absent;
 }
+
+// A device server in telnet mode opens with IAC WILL / WONT / DO / DONT: it would
+// double every 0xFF of the frames it passes on.
+constexpr std::uint8_t kTelnetIac = 0xFF;
+constexpr std::uint8_t kTelnetFirstOption = 0xFB;  // WILL, then WONT, DO, DONT
+
+bool isTelnetNegotiation(std::span<const std::uint8_t> answer) {
+    return answer.size() >= 2 && answer[0] == kTelnetIac && answer[1] >= kTelnetFirstOption;
+}
 }  // namespace
 
 // One port's probe within a tick, from the open to the close: the open link and what was
@@ -57,6 +67,7 @@ struct Discovery::Probe {
     bool switchedOn = false;
     bool found = false;
     PortProbe record;
+    bool readFailed = false;  // the last read failed: the line is gone
     std::array<std::uint8_t, kSwitchOnAnswerSize> answer{};
 
     bool fixedPort() const { return session.settings.portIndex != 0; }
@@ -84,11 +95,14 @@ struct Discovery::Probe {
     // The bytes received by a read of up to max bytes; none when the read failed.
     std::span<const std::uint8_t> read(std::size_t max) {
         ReadResult r = link.port->read(std::span(answer).first(max));
+        readFailed = !r.ok;
         if (!r.ok) return {};
         return std::span<const std::uint8_t>(answer).first(r.count);
     }
 
     bool isInLoader();
+    void probeControlSide();
+    bool isNoDisplayLine(const Bytes& sent, std::span<const std::uint8_t> got);
     bool queryPowerState(bool& inLoader);
     bool readRpoAnswer(std::span<const std::uint8_t> got);
     void switchOn();
@@ -172,30 +186,52 @@ void Discovery::Probe::run() {
     if (isInLoader()) {
         record.outcome = ProbeOutcome::LoaderSilent;
         loaderPath();
-    } else {
-        if (session.settings.baudIndex != 0) {
-            link.port.reset();
-            clock.sleep(kReopenPause);
-            if (!openLink(ProbeLink | UseConfiguredRate)) return;
-        }
-        clock.sleep(kAfterReopenPause);
-        bool inLoader = false;
-        if (queryPowerState(inLoader)) {
-            switchOn();
-            readModelName();
-        } else if (inLoader) {
-            record.outcome = ProbeOutcome::LoaderSilent;
-            loaderPath();
-        }
+    } else if (record.outcome == ProbeOutcome::NoAnswer) {
+        probeControlSide();
     }
+    if (!link.port) return;  // the reopen at the configured rate failed
     link.port->purge();
     link.port.reset();
 }
 
+void Discovery::Probe::probeControlSide() {
+    if (session.settings.baudIndex != 0) {
+        link.port.reset();
+        clock.sleep(kReopenPause);
+        if (!openLink(ProbeLink | UseConfiguredRate)) return;
+    }
+    clock.sleep(kAfterReopenPause);
+    bool inLoader = false;
+    if (queryPowerState(inLoader)) {
+        switchOn();
+        readModelName();
+    } else if (inLoader) {
+        record.outcome = ProbeOutcome::LoaderSilent;
+        loaderPath();
+    }
+}
+
 bool Discovery::Probe::isInLoader() {
-    purgeAndWrite(loader::check());
+    const Bytes check = loader::check();
+    purgeAndWrite(check);
     clock.sleep(kLoaderCheckPause);
-    return beginsWithAck(read(3));
+    const auto got = read(3);
+    if (isNoDisplayLine(check, got)) return false;
+    return beginsWithAck(got);
+}
+
+// What the first answer tells of the line itself: gone, a telnet server, an echo. None of
+// these can carry an update, so the probe ends there.
+bool Discovery::Probe::isNoDisplayLine(const Bytes& sent, std::span<const std::uint8_t> got) {
+    if (readFailed)
+        record.outcome = ProbeOutcome::LinkClosed;
+    else if (isTelnetNegotiation(got))
+        record.outcome = ProbeOutcome::Telnet;
+    else if (!got.empty() && std::equal(got.begin(), got.end(), sent.begin(), sent.end()))
+        record.outcome = ProbeOutcome::Echo;
+    else
+        return false;
+    return true;
 }
 
 // Two passes of "RPO" (then "POW" when "RPO" gets too short an answer). True when the

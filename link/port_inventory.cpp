@@ -7,6 +7,7 @@ namespace tarvel {
 std::vector<PortListing> listPorts(const PortResolver& resolver, const HostFiles& files) {
     constexpr int kLastComNumber = 127;
     std::vector<PortListing> ports;
+    const DeviceHolders holders = DeviceHolders::look(files);  // one look for every port
     for (int n = 1; n <= kLastComNumber; ++n) {
         PortListing port;
         port.comNumber = n;
@@ -15,7 +16,7 @@ std::vector<PortListing> listPorts(const PortResolver& resolver, const HostFiles
         port.fromPortMap = resolver.overrides().count(n) != 0;
         port.description = describeDevice(port.device, files);
         if (!port.description.present) continue;
-        port.state = queryPortState(port.device, files);
+        port.state = queryPortState(port.device, files, &holders);
         ports.push_back(std::move(port));
     }
     return ports;
@@ -51,6 +52,8 @@ std::string portConditionName(PortCondition condition) {
             return "busy";
         case PortCondition::NoPermission:
             return "no permission";
+        case PortCondition::NotSerial:
+            return "not a serial device";
         case PortCondition::Absent:
             return "absent";
     }

@@ -50,7 +50,7 @@ std::vector<PortListing> listPorts(const PortResolver& resolver, const HostFiles
 
 // "USB adapter", "on-board UART", ...
 std::string deviceKindName(DeviceKind kind);
-// "free", "console", "this terminal", "busy", "no permission", "absent"
+// "free", "console", "this terminal", "busy", "no permission", "not a serial device", "absent"
 std::string portConditionName(PortCondition condition);
 
 }  // namespace tarvel

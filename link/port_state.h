@@ -1,8 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace tarvel {
 
@@ -28,6 +32,7 @@ enum class PortCondition {
     Console,       // a system console: opening it would disturb the machine
     OwnTerminal,   // the terminal this program runs in
     Busy,          // another program holds it (an open descriptor or a live lock file)
+    NotSerial,     // a character device that is no terminal line (/dev/null, /dev/zero)
     NoPermission,  // this user may not open it
     Absent,        // no such device
 };
@@ -43,16 +48,34 @@ struct PortState {
     std::string reason;                // for people, without the device name
 };
 
+// Which processes hold which character devices open, from one look through the process
+// table. A pseudo-terminal's other end is no competitor: a process that holds the master
+// of the very pty whose slave it holds (socat's way of offering a pty) is left out.
+class DeviceHolders {
+  public:
+    using DeviceNumber = std::uint64_t;
+
+    // Every process but this one; only descriptors on device when one is given.
+    static DeviceHolders look(const HostFiles& files,
+                              std::optional<DeviceNumber> device = std::nullopt);
+    // The first process holding the device that is not its other end.
+    std::optional<PortHolder> holderOf(DeviceNumber device) const;
+
+  private:
+    std::filesystem::path procDir_;
+    std::map<DeviceNumber, std::vector<long>> holders_;
+    std::map<long, std::set<std::uint32_t>> ptyMasters_;  // pid: indices of the ptys it masters
+};
+
 // Looks at the system's records only; opens nothing, so a console's line and a held
 // port's handshake lines stay untouched. A tcp:// address is always Free. Elsewhere
 // than on Linux-like systems (Windows) every port is Free here: the exclusive open
 // itself reports a port another program holds, and there are no console ports.
 //
-// Looking through every process's descriptors costs a few tens of milliseconds on a busy
-// machine; LockFilesOnly leaves that out (for a reopen moments after a full look).
-enum class HolderSearch { Everywhere, LockFilesOnly };
+// Without holders, the process table is looked through afresh for this device (a few
+// milliseconds on a busy machine, see bench/port_check); with them, their look is used.
 PortState queryPortState(const std::string& devicePath, const HostFiles& files = {},
-                         HolderSearch search = HolderSearch::Everywhere);
+                         const DeviceHolders* holders = nullptr);
 
 // "in use by minicom (pid 1234)"
 std::string describeHolder(const PortHolder& holder);

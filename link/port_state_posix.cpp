@@ -101,46 +101,86 @@ bool isAlive(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// Whether a descriptor's link (what /proc/PID/fd/N reads as) is the device: only links to
-// a path in /dev are looked at further, so that the many sockets, pipes and files of a
-// busy machine cost one readlink each.
-bool descriptorIsDevice(int fdFolder, const char* name, dev_t device) {
-    char target[64];
-    const ssize_t length = ::readlinkat(fdFolder, name, target, sizeof target - 1);
-    if (length < 5 || std::strncmp(target, "/dev/", 5) != 0) return false;
-    struct stat info {};
-    return ::fstatat(fdFolder, name, &info, 0) == 0 && S_ISCHR(info.st_mode) &&
-           info.st_rdev == device;
+// The pseudo-terminal multiplexer: a descriptor on it is a pty's master end.
+constexpr unsigned kPtmxMajor = 5;
+constexpr unsigned kPtmxMinor = 2;
+// Slaves of the pseudo-terminals the kernel hands out (/dev/pts/N), majors 136 to 143.
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
+// Aliases with device numbers of their own: /dev/tty stands for the controlling
+// terminal, /dev/console for the system console.
+constexpr unsigned kAliasMajor = 5;
+constexpr unsigned kOwnTerminalMinor = 0;
+constexpr unsigned kConsoleMinor = 1;
+
+std::optional<std::uint32_t> ptySlaveIndex(dev_t device) {
+    const unsigned number = major(device);
+    if (number < kFirstPtySlaveMajor || number > kLastPtySlaveMajor) return std::nullopt;
+    return ((number - kFirstPtySlaveMajor) << 8) + minor(device);
 }
 
-bool processHolds(const fs::path& process, dev_t device) {
-    DIR* folder = ::opendir((process / "fd").c_str());
-    if (!folder) return false;
-    bool holds = false;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.') continue;
-        if ((holds = descriptorIsDevice(::dirfd(folder), entry->d_name, device))) break;
-    }
-    ::closedir(folder);
-    return holds;
+// The pty a master descriptor stands for, from the "tty-index:" line of its fdinfo.
+std::optional<std::uint32_t> masterIndex(const fs::path& process, const char* fd) {
+    const std::string info = readText(process / "fdinfo" / fd);
+    const auto at = info.find("tty-index:");
+    if (at == std::string::npos) return std::nullopt;
+    unsigned index = 0;
+    if (std::sscanf(info.c_str() + at, "tty-index: %u", &index) != 1) return std::nullopt;
+    return index;
 }
 
-// As fuser finds it: another process with an open descriptor on the same device.
-// Processes whose descriptors this user may not see are passed over.
-std::optional<PortHolder> descriptorHolder(dev_t device, const HostFiles& files) {
+}  // namespace
+
+// Only links to a path in /dev are looked at further, so that the many sockets, pipes and
+// files of a busy machine cost one readlink each.
+DeviceHolders DeviceHolders::look(const HostFiles& files, std::optional<DeviceNumber> device) {
+    DeviceHolders found;
+    found.procDir_ = files.procDir;
     const long self = ::getpid();
     DIR* table = ::opendir(files.procDir.c_str());
-    if (!table) return std::nullopt;
-    std::optional<PortHolder> holder;
+    if (!table) return found;
     while (const dirent* entry = ::readdir(table)) {
         const auto pid = numberIn(entry->d_name);
-        if (!pid || *pid == self || !processHolds(files.procDir / entry->d_name, device)) continue;
-        holder = PortHolder{*pid, programName(files, *pid)};
-        break;
+        if (!pid || *pid == self) continue;
+        const fs::path process = files.procDir / entry->d_name;
+        DIR* descriptors = ::opendir((process / "fd").c_str());
+        if (!descriptors) continue;  // ended, or not this user's to see
+        while (const dirent* fd = ::readdir(descriptors)) {
+            char target[64];
+            const ssize_t length =
+                ::readlinkat(::dirfd(descriptors), fd->d_name, target, sizeof target - 1);
+            if (length < 5 || std::strncmp(target, "/dev/", 5) != 0) continue;
+            struct stat info {};
+            if (::fstatat(::dirfd(descriptors), fd->d_name, &info, 0) != 0 ||
+                !S_ISCHR(info.st_mode))
+                continue;
+            if (major(info.st_rdev) == kPtmxMajor && minor(info.st_rdev) == kPtmxMinor) {
+                if (auto index = masterIndex(process, fd->d_name))
+                    found.ptyMasters_[*pid].insert(*index);
+            } else if (!device || info.st_rdev == *device) {
+                auto& pids = found.holders_[info.st_rdev];
+                if (pids.empty() || pids.back() != *pid) pids.push_back(*pid);
+            }
+        }
+        ::closedir(descriptors);
     }
     ::closedir(table);
-    return holder;
+    return found;
 }
+
+std::optional<PortHolder> DeviceHolders::holderOf(DeviceNumber device) const {
+    const auto held = holders_.find(device);
+    if (held == holders_.end()) return std::nullopt;
+    const auto index = ptySlaveIndex(static_cast<dev_t>(device));
+    for (const long pid : held->second) {
+        const auto masters = ptyMasters_.find(pid);
+        if (index && masters != ptyMasters_.end() && masters->second.count(*index)) continue;
+        return PortHolder{pid, trimmed(readText(procDir_ / std::to_string(pid) / "comm"))};
+    }
+    return std::nullopt;
+}
+
+namespace {
 
 // The names a lock file for the device can have: minicom and picocom name it after the
 // last part of the path they were given, which may be a link to the device.
@@ -192,6 +232,27 @@ std::optional<PortState> lockState(const std::string& devicePath, const HostFile
     return std::nullopt;
 }
 
+// Whether the device is a terminal line of some tty driver, from the kernel's table of
+// them (/proc/tty/drivers: "usbserial  /dev/ttyUSB  188 0-511 serial"). Where the table
+// cannot be read every character device counts as one, and the open judges it.
+bool isTerminalLine(dev_t device, const HostFiles& files) {
+    std::istringstream table(readText(files.procDir / "tty/drivers"));
+    bool any = false;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string name, path, minors;
+        unsigned number = 0;
+        if (!(fields >> name >> path >> number >> minors)) continue;
+        any = true;
+        unsigned first = 0, last = 0;
+        const int parsed = std::sscanf(minors.c_str(), "%u-%u", &first, &last);
+        if (parsed < 1) continue;
+        if (parsed == 1) last = first;
+        if (major(device) == number && minor(device) >= first && minor(device) <= last) return true;
+    }
+    return !any;
+}
+
 bool contains(const std::vector<dev_t>& devices, dev_t device) {
     return std::find(devices.begin(), devices.end(), device) != devices.end();
 }
@@ -199,7 +260,7 @@ bool contains(const std::vector<dev_t>& devices, dev_t device) {
 }  // namespace
 
 PortState queryPortState(const std::string& devicePath, const HostFiles& files,
-                         HolderSearch search) {
+                         const DeviceHolders* holders) {
     if (isTcpPortName(devicePath)) return {};
     struct stat info {};
     if (::stat(devicePath.c_str(), &info) != 0) {
@@ -210,17 +271,19 @@ PortState queryPortState(const std::string& devicePath, const HostFiles& files,
     // Not a device at all: the open says what is wrong with it.
     if (!S_ISCHR(info.st_mode)) return {};
     const dev_t device = info.st_rdev;
-    if (contains(consoleDevices(files), device))
+    if (contains(consoleDevices(files), device) || device == makedev(kAliasMajor, kConsoleMinor))
         return {PortCondition::Console, std::nullopt, "it is a system console"};
-    if (ownTerminal(files) == device)
+    if (ownTerminal(files) == device || device == makedev(kAliasMajor, kOwnTerminalMinor))
         return {PortCondition::OwnTerminal, std::nullopt,
                 "it is the terminal this program runs in"};
+    if (!isTerminalLine(device, files))
+        return {PortCondition::NotSerial, std::nullopt, "not a serial device"};
     if (auto locked = lockState(devicePath, files)) return *locked;
-    if (search == HolderSearch::Everywhere)
-        if (auto holder = descriptorHolder(device, files)) {
-            std::string reason = describeHolder(*holder);
-            return {PortCondition::Busy, std::move(holder), std::move(reason)};
-        }
+    const DeviceHolders fresh = holders ? DeviceHolders{} : DeviceHolders::look(files, device);
+    if (auto holder = (holders ? holders : &fresh)->holderOf(device)) {
+        std::string reason = describeHolder(*holder);
+        return {PortCondition::Busy, std::move(holder), std::move(reason)};
+    }
     if (::access(devicePath.c_str(), R_OK | W_OK) != 0)
         return {PortCondition::NoPermission, std::nullopt, std::strerror(errno)};
     return {};

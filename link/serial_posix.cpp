@@ -228,12 +228,30 @@ std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
         });
 }
 
+// A port the system keeps us out of (another program's flock(), or the exclusive flag a
+// program set with TIOCEXCL): who holds it, when a look through the processes finds one.
+OpenResult heldPort(const std::string& devicePath, const HostFiles& files, bool exclusiveFlag) {
+    PortState state = queryPortState(devicePath, files);
+    if (state.condition == PortCondition::Busy) {
+        OpenResult busy = failure(OpenError::Busy, devicePath, state.reason);
+        busy.state = std::move(state);
+        return busy;
+    }
+    if (!exclusiveFlag) return failure(OpenError::Busy, devicePath, "in use by another program");
+    // The flag outlives the program that set it (a pty keeps it while its master is open);
+    // only root can open the port then, and a run as root clears the flag when it closes.
+    return failure(OpenError::Busy, devicePath,
+                   "marked exclusive (TIOCEXCL), but no program holds it: one that ended left "
+                   "it so; a run as root clears the mark");
+}
+
 }  // namespace
 
 OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const HostFiles& files) {
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
+        if (error == EBUSY) return heldPort(devicePath, files, true);
         return failure(openErrorFor(error), devicePath, systemMessage(error));
     }
     auto fail = [&](OpenError error, const std::string& what) {
@@ -252,8 +270,9 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const Host
     // must leave the holder's exclusive flag alone.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        return fail(error == EWOULDBLOCK ? OpenError::Busy : openErrorFor(error),
-                    error == EWOULDBLOCK ? "in use by another program" : systemMessage(error));
+        ::close(fd);
+        if (error == EWOULDBLOCK) return heldPort(devicePath, files, false);
+        return failure(openErrorFor(error), devicePath, systemMessage(error));
     }
     PortLockFile::Outcome lock = PortLockFile::acquire(devicePath, files);
     if (lock.busy) {

@@ -1,5 +1,6 @@
 #include "link/system_port_opener.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "link/serial_tcp.h"
@@ -23,7 +24,17 @@ OpenResult openDevice(const std::string& device, Clock& clock, const HostFiles& 
 #endif
 }
 
-constexpr std::chrono::seconds kReopenWindow{2};
+// How long one look through the process table serves the first opens of other devices.
+constexpr std::chrono::seconds kSharedLookLife{1};
+
+// The device a name is an alias of (a symlink such as /dev/serial/by-id/...); the name
+// itself when it is none or is no file (an address, a missing device).
+std::string realDevice(const std::string& device) {
+    if (isTcpPortName(device)) return device;
+    std::error_code error;
+    const auto real = std::filesystem::canonical(device, error);
+    return error ? device : real.string();
+}
 
 std::optional<OpenError> refusalFor(PortCondition condition, bool allowConsole) {
     switch (condition) {
@@ -33,6 +44,8 @@ std::optional<OpenError> refusalFor(PortCondition condition, bool allowConsole) 
             return OpenError::Console;
         case PortCondition::Busy:
             return OpenError::Busy;
+        case PortCondition::NotSerial:
+            return OpenError::Other;
         default:
             return std::nullopt;
     }
@@ -43,27 +56,31 @@ std::optional<OpenError> refusalFor(PortCondition condition, bool allowConsole) 
 SystemPortOpener::SystemPortOpener(PortResolver resolver, PortGuard guard)
     : resolver_(std::move(resolver)), guard_(std::move(guard)) {}
 
+const DeviceHolders* SystemPortOpener::holdersFor(const std::string& device) {
+    if (!opened_.insert(device).second) return nullptr;
+    const auto now = std::chrono::steady_clock::now();
+    if (!shared_ || now - sharedAt_ > kSharedLookLife) {
+        shared_ = DeviceHolders::look(guard_.files);
+        sharedAt_ = now;
+    }
+    return &*shared_;
+}
+
 OpenResult SystemPortOpener::open(const std::string& portName, Clock& clock) {
-    const std::string device = resolver_.resolve(portName);
-    if (device.empty()) {
+    const std::string named = resolver_.resolve(portName);
+    if (named.empty()) {
         return OpenResult{nullptr, OpenError::Absent,
                           portName + ": no device is assigned to this port"};
     }
-    // Before the open: opening a tty already raises its handshake lines.
-    const auto now = std::chrono::steady_clock::now();
-    const bool lookedJustNow = device == lastFree_ && now - lastFreeAt_ < kReopenWindow;
-    PortState state =
-        queryPortState(device, guard_.files,
-                       lookedJustNow ? HolderSearch::LockFilesOnly : HolderSearch::Everywhere);
+    const std::string device = realDevice(named);
+    // Before every open: opening a tty already raises its handshake lines. The name as
+    // given is checked, so that a lock file named after a link counts too.
+    PortState state = queryPortState(named, guard_.files, holdersFor(device));
     if (auto refusal = refusalFor(state.condition, guard_.allowConsole)) {
         OpenResult refused{nullptr, *refusal, device + ": " + state.reason};
         refused.device = device;
         refused.state = std::move(state);
         return refused;
-    }
-    if (!lookedJustNow) {
-        lastFree_ = device;
-        lastFreeAt_ = now;
     }
     OpenResult opened = openDevice(device, clock, guard_.files);
     opened.device = device;

@@ -1,5 +1,7 @@
 #pragma once
 #include <chrono>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "link/port_resolver.h"
@@ -27,12 +29,16 @@ class SystemPortOpener final : public PortOpener {
     const PortResolver& resolver() const { return resolver_; }
 
   private:
+    // The look through the process table an open checks against: the one taken for this
+    // run's first opens (a search opens many devices within moments), or a fresh one when
+    // the device was opened before, so that a program that took it since is seen.
+    const DeviceHolders* holdersFor(const std::string& device);
+
     PortResolver resolver_;
     PortGuard guard_;
-    // The device last found free by a full look, and when: an activity closes and reopens
-    // its port within moments (to change the rate), and looks through the processes once.
-    std::string lastFree_;
-    std::chrono::steady_clock::time_point lastFreeAt_{};
+    std::optional<DeviceHolders> shared_;
+    std::chrono::steady_clock::time_point sharedAt_{};
+    std::set<std::string> opened_;
 };
 
 }  // namespace tarvel

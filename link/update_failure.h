@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "link/serial_port.h"
+
 namespace tarvel {
 
 // Why an update ended without success, as the sequence saw it. The engine says what
@@ -30,6 +32,8 @@ struct UpdateFailure {
     std::vector<std::uint8_t> answer;      // WrongAnswer / Refused: the last answer's bytes
     bool flashChanged = false;  // the display's flash (or EDID memory) was already touched
     std::string detail;         // PortNotOpened, ImageUnusable: the system's own words
+    OpenError openError = OpenError::None;  // PortNotOpened: why the open failed
+    std::optional<PortState> portState;     // PortNotOpened: who holds the port, if known
 };
 
 }  // namespace tarvel

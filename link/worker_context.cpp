@@ -18,6 +18,8 @@ bool WorkerContext::openPort(std::uint8_t mode) {
         failure_.cause = FailureCause::PortNotOpened;
         failure_.frame = (mode & UseConfiguredRate) ? "open" : "reopen at 115200";
         failure_.detail = opened.reason;
+        failure_.openError = opened.error;
+        failure_.portState = opened.state;
         failureNoted_ = true;
         return false;
     }

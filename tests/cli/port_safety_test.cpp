@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/port_fixtures.h"
 #include "tests/support/sim_process.h"
@@ -143,6 +144,106 @@ TEST_F(ToolOnSharedMachine, OwnTerminalIsRefused) {
     EXPECT_NE(readWhole(errFile).find("it is the terminal this program runs in"), std::string::npos)
         << readWhole(errFile);
     EXPECT_EQ(framesReceived(), 0u);
+}
+
+// A pty bridge of socat's between the tool and the display: the tool's port is socat's
+// own pty, whose slave socat keeps open too.
+// The bridge keeps one line speed whatever the tool sets, so the display takes any.
+TEST_F(ToolOnSharedMachine, UpdateGoesThroughASocatPtyBridge) {
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{
+        "--scenario",
+        SimProcess::writeScenario(
+            dir,
+            {{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"anySpeed", true}, {"eraseMs", 300}})
+            .string(),
+        "--time-scale", kScale});
+    const auto bridge = dir.path() / "sport";
+    BackgroundProgram socat({"socat", "PTY,link=" + bridge.string() + ",raw,echo=0",
+                             "FILE:" + sim->portPath() + ",raw,echo=0"});
+    ASSERT_TRUE(BackgroundProgram::waitForPath(bridge));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // socat opens the FILE side
+    ToolRun run = runTool({"update", kMainSample, "--port", bridge.string(), "--time-scale", kScale,
+                           "--system-root", root.path().string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    // The display's own pty is socat's now: held, and said so.
+    ToolRun direct =
+        runTool({"discover", "--port", sim->portPath(), "--time-scale", kScale, "--force"});
+    EXPECT_EQ(direct.exitStatus, 9) << direct.err;
+    EXPECT_NE(direct.err.find("in use by socat (pid " + std::to_string(socat.pid()) + ")"),
+              std::string::npos)
+        << direct.err;
+}
+
+// Names that stand for the user's terminal or the console, and devices that are no line.
+TEST_F(ToolOnSharedMachine, AliasesOfTheTerminalAndConsoleAreRefusedAndNoLineIsNoSerialDevice) {
+    struct Case {
+        const char* port;
+        int exitStatus;
+        const char* says;
+    };
+    for (const Case& c : {Case{"/dev/tty", 10,
+                               "/dev/tty is left alone: it is the terminal this "
+                               "program runs in (--force uses it anyway)"},
+                          Case{"/dev/console", 10,
+                               "/dev/console is left alone: it is a system "
+                               "console (--force uses it anyway)"},
+                          Case{"/dev/null", 3, "/dev/null: not a serial device"}}) {
+        SCOPED_TRACE(c.port);
+        if (!std::filesystem::exists(c.port)) continue;
+        ToolRun run = runTool({"discover", "--port", c.port, "--time-scale", kScale});
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("in use by"), std::string::npos) << run.err;
+    }
+}
+
+// A run killed with the port marked exclusive leaves the mark on a pty; an ordinary user
+// is then kept out with nobody holding it, and told so.
+TEST_F(ToolOnSharedMachine, ExclusiveMarkLeftByAKilledRunIsNamedForAnOrdinaryUser) {
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    ToolRun marked = runProgram({"python3", "-c",
+                                 "import fcntl, os, signal, sys, termios\n"
+                                 "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+                                 "fcntl.ioctl(fd, termios.TIOCEXCL)\n"
+                                 "os.kill(os.getpid(), signal.SIGKILL)\n",
+                                 sim->portPath()});
+    ASSERT_EQ(marked.exitStatus, -1) << marked.err;  // killed
+    std::filesystem::permissions(sim->portPath(), std::filesystem::perms::all);
+    ToolRun run = runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                              "--clear-groups", toolExecutable(), "discover", "--port",
+                              sim->portPath(), "--time-scale", kScale});
+    if (run.exitStatus != 9 && run.err.find("setpriv") != std::string::npos)
+        GTEST_SKIP() << "cannot change user here: " << run.err;
+    EXPECT_EQ(run.exitStatus, 9) << run.err;
+    EXPECT_NE(run.err.find("marked exclusive (TIOCEXCL), but no program holds it"),
+              std::string::npos)
+        << run.err;
+    // Root may open it; the run clears the mark when it closes the port.
+    EXPECT_EQ(runTool({"discover", "--port", sim->portPath(), "--time-scale", kScale}).exitStatus,
+              0);
+    EXPECT_EQ(runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                          toolExecutable(), "discover", "--port", sim->portPath(), "--time-scale",
+                          kScale})
+                  .exitStatus,
+              0);
+}
+
+// A second program takes the port in the pause between discovery and the update's open:
+// the update's open finds it, and no frame reaches the display.
+TEST_F(ToolOnSharedMachine, ProgramThatTakesThePortAfterDiscoveryGetsNoFrame) {
+    RunningTool tool(dir, {"update", kMainSample, "--port", sim->portPath(), "--time-scale", "1",
+                           "--system-root", root.path().string()});
+    ASSERT_TRUE(tool.waitForOutput("Display found on"));
+    PortHolderProcess holder(sim->portPath());
+    EXPECT_EQ(tool.wait(), 9) << tool.err();
+    EXPECT_NE(tool.err().find(sim->portPath() + " is in use by sleep (pid " +
+                              std::to_string(holder.pid()) + "); nothing was sent to it"),
+              std::string::npos)
+        << tool.err();
+    EXPECT_EQ(tool.err().find("Update AP error!!"), std::string::npos) << tool.err();
+    sim->stop();
+    for (const auto& line : sim->transcript())
+        EXPECT_EQ(line["frame"].get<std::string>().find("URT"), std::string::npos) << line;
 }
 
 // COMn maps as the wizard maps it: from the settings file it keeps in the configuration

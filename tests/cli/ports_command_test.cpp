@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/port_fixtures.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/tool_process.h"
 
@@ -13,7 +14,8 @@ namespace {
 TEST(PortsCommand, ListsTheMappedPortsWithKindAndHolder) {
     TempDir dir;
     TempDir root;
-    PtyPair pty;  // held open here: the listing names this test as the holder
+    PtyPair pty;  // this test holds both ends: the pty's other end, no holder
+    PortHolderProcess holder(pty.slavePath());
     const auto settings = dir.write(
         "ports.ini", "[Ports]\nCOM40=" + pty.slavePath() + "\nCOM41=tcp://127.0.0.1:5000\n");
     const std::vector<std::string> common{"--settings", settings.string(), "--system-root",
@@ -26,7 +28,8 @@ TEST(PortsCommand, ListsTheMappedPortsWithKindAndHolder) {
     EXPECT_NE(human.out.find("COM40  " + pty.slavePath()), std::string::npos) << human.out;
     EXPECT_NE(human.out.find("pseudo-terminal (port map)  [in use by "), std::string::npos)
         << human.out;
-    EXPECT_NE(human.out.find("(pid " + std::to_string(::getpid()) + ")]"), std::string::npos);
+    EXPECT_NE(human.out.find("in use by sleep (pid " + std::to_string(holder.pid()) + ")]"),
+              std::string::npos);
     EXPECT_NE(human.out.find("COM41  tcp://127.0.0.1:5000"), std::string::npos) << human.out;
 
     std::vector<std::string> asJson{"ports", "--json"};
@@ -41,7 +44,7 @@ TEST(PortsCommand, ListsTheMappedPortsWithKindAndHolder) {
         EXPECT_EQ(port["device"], pty.slavePath());
         EXPECT_EQ(port["kind"], "pseudo-terminal");
         EXPECT_EQ(port["state"], "busy");
-        EXPECT_EQ(port["holder"]["pid"], ::getpid());
+        EXPECT_EQ(port["holder"]["pid"], holder.pid());
         EXPECT_TRUE(port["fromPortMap"].get<bool>());
     }
     EXPECT_TRUE(sawPty) << run.out;

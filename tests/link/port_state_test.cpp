@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "link/discovery.h"
 #include "link/port_state.h"
@@ -207,6 +208,82 @@ TEST_F(PortStateOnPty, MissingLockFolderDoesNotKeepThePortFromUse) {
     files.lockDir = root.path() / "no-such-folder";
     OpenResult opened = openPosixPort(pty.slavePath(), clock, files);
     EXPECT_TRUE(opened.port) << opened.reason;
+}
+
+// socat offers a pty of its own and keeps that pty's slave open beside the master: its
+// other end, no competitor. The display's pty it holds as a FILE is held, by socat.
+TEST_F(PortStateOnPty, BridgeOwningThePtyIsItsOtherEndAndHoldsWhatItBridges) {
+    const auto bridge = root.path() / "sport";
+    test::BackgroundProgram socat({"socat", "PTY,link=" + bridge.string() + ",raw,echo=0",
+                                   "FILE:" + pty.slavePath() + ",raw,echo=0"});
+    ASSERT_TRUE(test::BackgroundProgram::waitForPath(bridge));
+    // socat opens the FILE side just after it made its pty
+    for (int i = 0; i < 200; ++i) {
+        if (queryPortState(pty.slavePath(), files).condition == PortCondition::Busy) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const PortState bridged = queryPortState(bridge.string(), files);
+    EXPECT_EQ(bridged.condition, PortCondition::Free) << bridged.reason;
+    const PortState display = queryPortState(pty.slavePath(), files);
+    EXPECT_EQ(display.condition, PortCondition::Busy);
+    EXPECT_EQ(display.reason, "in use by socat (pid " + std::to_string(socat.pid()) + ")");
+}
+
+// Names with device numbers of their own, aliases by link, and devices that are no line.
+TEST_F(PortStateOnPty, AliasesAreJudgedAsWhatTheyStandFor) {
+    const auto link = root.path() / "by-id-link";
+    std::filesystem::create_symlink(pty.slavePath(), link);
+    test::PortHolderProcess holder(pty.slavePath());
+    struct Case {
+        std::string path;
+        PortCondition condition;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"/dev/tty", PortCondition::OwnTerminal, "it is the terminal this program runs in"},
+        {"/dev/console", PortCondition::Console, "it is a system console"},
+        {"/dev/null", PortCondition::NotSerial, "not a serial device"},
+        {link.string(), PortCondition::Busy, "in use by sleep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (!std::filesystem::exists(c.path)) continue;
+        const PortState state = queryPortState(c.path, files);
+        EXPECT_EQ(state.condition, c.condition);
+        EXPECT_NE(state.reason.find(c.reason), std::string::npos) << state.reason;
+    }
+    SystemPortOpener opener(PortResolver({{1, link.string()}}), PortGuard{files, false});
+    const OpenResult refused = opener.open(kCom1, clock);
+    EXPECT_EQ(refused.error, OpenError::Busy);
+    EXPECT_EQ(refused.device, pty.slavePath());  // the real device, not the link
+    expectUntouched();
+}
+
+// Every open is checked: a program that takes the port between two opens of one activity
+// (discovery's close and the update's open) is found at the second.
+TEST_F(PortStateOnPty, ProgramThatTookThePortSinceTheLastOpenIsFound) {
+    SystemPortOpener opener(PortResolver({{1, pty.slavePath()}}), PortGuard{files, false});
+    ASSERT_TRUE(opener.open(kCom1, clock).port);
+    test::PortHolderProcess holder(pty.slavePath());
+    const OpenResult refused = opener.open(kCom1, clock);
+    EXPECT_EQ(refused.error, OpenError::Busy);
+    ASSERT_TRUE(refused.state);
+    EXPECT_EQ(refused.state->holder->pid, holder.pid());
+    expectUntouched();
+}
+
+// One look through the processes serves many devices; each holder is found in it.
+TEST_F(PortStateOnPty, OneLookNamesTheHolderOfEachDevice) {
+    test::PtyPair other;
+    test::PortHolderProcess first(pty.slavePath());
+    test::PortHolderProcess second(other.slavePath());
+    const DeviceHolders holders = DeviceHolders::look(files);
+    for (const auto& [path, pid] :
+         {std::pair{pty.slavePath(), first.pid()}, std::pair{other.slavePath(), second.pid()}}) {
+        const PortState state = queryPortState(path, files, &holders);
+        ASSERT_TRUE(state.holder) << path;
+        EXPECT_EQ(state.holder->pid, pid);
+    }
 }
 
 TEST(PortState, AbsentDevicesAndAddressesAreNotJudged) {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tarvel::test {
 
@@ -78,6 +79,62 @@ class PortHolderProcess {
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     }
+    pid_t pid_ = -1;
+};
+
+// A program of the field running beside the test (socat as a pty bridge or a TCP
+// server), its output discarded; killed when the object goes.
+class BackgroundProgram {
+  public:
+    explicit BackgroundProgram(std::vector<std::string> command) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        std::vector<char*> argv;
+        for (auto& a : command) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~BackgroundProgram() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Waits until the program has made the path (socat's link to its pty).
+    static bool waitForPath(const std::filesystem::path& path) {
+        for (int i = 0; i < 400; ++i) {
+            std::error_code error;
+            if (std::filesystem::exists(path, error)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Waits until something listens on the local TCP port.
+    static bool waitForListener(int port) {
+        for (int i = 0; i < 400; ++i) {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            const bool up =
+                ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            ::close(s);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+  private:
     pid_t pid_ = -1;
 };
 

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "app/app_config.h"
-#include "link/clock.h"
 #include "link/edid_programming.h"
-#include "link/system_port_opener.h"
+#include "link/port/clock.h"
+#include "link/port/system_port_opener.h"
 #include "link/update_session.h"
 #include "wizard/wizard_context.h"
 

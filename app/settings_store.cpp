@@ -2,7 +2,7 @@
 
 #include <QSettings>
 #include <QString>
-#include "link/port_resolver.h"
+#include "link/port/port_resolver.h"
 
 namespace tarvel {
 

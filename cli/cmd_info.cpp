@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/hex_text.h"
 #include "cli/commands.h"
 #include "cli/image_options.h"
 #include "cli/serial_text.h"
-#include "image/hex_text.h"
 #include "image/image_kind.h"
 #include "image/load_image.h"
 

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/hex_text.h"
 #include "cli/commands.h"
 #include "cli/image_options.h"
 #include "cli/serial_text.h"
-#include "image/hex_text.h"
 #include "image/image_kind.h"
 #include "link/update_downloads.h"
 

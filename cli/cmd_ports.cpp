@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/port_settings.h"
-#include "link/port_inventory.h"
+#include "link/port/port_inventory.h"
 
 namespace tarvel::cli {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "image/image_kind.h"
-#include "link/serial_tcp.h"
+#include "link/port/serial_tcp.h"
 
 namespace tarvel::cli {
 namespace {

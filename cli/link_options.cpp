@@ -7,8 +7,8 @@
 #include "cli/exit_status.h"
 #include "cli/port_settings.h"
 #include "link/discovery.h"
-#include "link/port_inventory.h"
-#include "link/serial_tcp.h"
+#include "link/port/port_inventory.h"
+#include "link/port/serial_tcp.h"
 
 namespace tarvel::cli {
 

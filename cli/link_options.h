@@ -12,10 +12,10 @@
 #include "cli/port_choice.h"
 #include "cli/progress_printer.h"
 #include "cli/signal_stop.h"
-#include "link/clock.h"
 #include "link/discovery.h"
-#include "link/system_port_opener.h"
-#include "link/tracing_port.h"
+#include "link/port/clock.h"
+#include "link/port/system_port_opener.h"
+#include "link/port/tracing_port.h"
 #include "link/update_session.h"
 #include "link/update_stop.h"
 

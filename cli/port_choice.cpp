@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "link/discovery.h"
-#include "link/serial_tcp.h"
+#include "link/port/serial_tcp.h"
 
 namespace tarvel::cli {
 namespace {

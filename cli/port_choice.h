@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "link/port_resolver.h"
+#include "link/port/port_resolver.h"
 
 namespace tarvel::cli {
 

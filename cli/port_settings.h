@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/port_resolver.h"
+#include "link/port/port_resolver.h"
 
 namespace tarvel::cli {
 

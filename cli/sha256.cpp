@@ -1,9 +1,9 @@
 // Hand-written: Debian's one hash library for MinGW, libgcrypt, is a 6.5 MB LGPL DLL.
-#include "link/sha256.h"
+#include "cli/sha256.h"
 
 #include <vector>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 
 namespace tarvel {
 namespace {

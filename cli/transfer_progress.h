@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "link/clock.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 #include "link/update_downloads.h"
 #include "link/update_session.h"
 

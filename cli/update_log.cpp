@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "cli/exit_status.h"
+#include "cli/sha256.h"
 #include "image/image_kind.h"
-#include "link/sha256.h"
 
 namespace tarvel::cli {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "link/clock.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 
 namespace tarvel::fuzz {
 

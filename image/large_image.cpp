@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/hex_text.h"
 #include "image/edid_block.h"
-#include "image/hex_text.h"
 #include "image/image_kind.h"
 #include "image/intel_hex.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "link/clock.h"
 #include "link/observer.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 #include "link/update_session.h"
 
 namespace tarvel {

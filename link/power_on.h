@@ -1,8 +1,8 @@
 #pragma once
 #include <optional>
 
-#include "link/clock.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 #include "link/update_session.h"
 
 namespace tarvel {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "link/clock.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 
 namespace tarvel {
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "link/clock.h"
 #include "link/observer.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 #include "link/result_codes.h"
-#include "link/serial_port.h"
 #include "link/update_downloads.h"
 #include "link/update_session.h"
 #include "link/update_stop.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "link/clock.h"
 #include "link/frames.h"
 #include "link/observer.h"
 #include "link/open_link.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 #include "link/result_codes.h"
-#include "link/serial_port.h"
 #include "link/update_downloads.h"
 #include "link/update_failure.h"
 #include "link/update_session.h"

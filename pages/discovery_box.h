@@ -1,6 +1,6 @@
 #pragma once
-#include "link/clock.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 #include "link/update_session.h"
 #include "pages/engine_thread.h"
 #include "pages/queued_observer.h"

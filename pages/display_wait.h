@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "link/clock.h"
+#include "link/port/clock.h"
 
 namespace tarvel::pages {
 

@@ -16,7 +16,7 @@
 
 #include "image/image_kind.h"
 #include "image/load_image.h"
-#include "link/port_resolver.h"
+#include "link/port/port_resolver.h"
 #include "pages/page_updating.h"
 #include "wizard/page_transitions.h"
 

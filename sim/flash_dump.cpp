@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "sim/transcript.h"
 
 namespace tarvel::sim {

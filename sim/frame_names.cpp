@@ -1,6 +1,6 @@
 #include "sim/frame_names.h"
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 
 namespace tarvel::sim {
 namespace {

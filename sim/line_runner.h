@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "link/clock.h"
+#include "link/port/clock.h"
 #include "sim/display.h"
 #include "sim/host_line.h"
 #include "sim/transcript.h"

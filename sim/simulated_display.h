@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/clock.h"
+#include "link/port/clock.h"
 #include "sim/display.h"
 #include "sim/host_line.h"
 #include "sim/line_runner.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 
 namespace tarvel::sim {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "link/clock.h"
-#include "link/port_resolver.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/port_resolver.h"
+#include "link/port/serial_port.h"
 #include "link/update_session.h"
 #include "wizard/site_links.h"
 

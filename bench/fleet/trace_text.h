@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "link/tracing_port.h"
+#include "link/port/tracing_port.h"
 
 namespace tarvel::bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 
 namespace tarvel::bench {
 namespace {

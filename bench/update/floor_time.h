@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "link/clock.h"
-#include "link/tracing_port.h"
+#include "link/port/clock.h"
+#include "link/port/tracing_port.h"
 
 namespace tarvel::bench {
 

@@ -11,8 +11,8 @@
 
 #include "bench_image.h"
 #include "floor_time.h"
-#include "link/system_port_opener.h"
-#include "link/tracing_port.h"
+#include "link/port/system_port_opener.h"
+#include "link/port/tracing_port.h"
 #include "link/update_worker.h"
 #include "sim_child.h"
 

@@ -1,4 +1,4 @@
-#include "link/clock.h"
+#include "link/port/clock.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
-#include "link/port_inventory.h"
+#include "link/port/port_inventory.h"
 
-#include "link/serial_tcp.h"
+#include "link/port/serial_tcp.h"
 
 namespace tarvel {
 

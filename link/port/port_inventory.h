@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "link/port_resolver.h"
-#include "link/port_state.h"
+#include "link/port/port_resolver.h"
+#include "link/port/port_state.h"
 
 namespace tarvel {
 

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "link/port_inventory.h"
-#include "link/serial_tcp.h"
+#include "link/port/port_inventory.h"
+#include "link/port/serial_tcp.h"
 
 namespace tarvel {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "link/port_resolver.h"
+#include "link/port/port_resolver.h"
 
 #include <array>
 #include <cctype>

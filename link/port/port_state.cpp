@@ -1,4 +1,4 @@
-#include "link/port_state.h"
+#include "link/port/port_state.h"
 
 namespace tarvel {
 

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <vector>
 
-#include "link/port_state.h"
-#include "link/serial_tcp.h"
+#include "link/port/port_state.h"
+#include "link/port/serial_tcp.h"
 
 namespace tarvel {
 namespace fs = std::filesystem;

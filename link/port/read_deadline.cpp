@@ -1,4 +1,4 @@
-#include "link/read_deadline.h"
+#include "link/port/read_deadline.h"
 
 #include <algorithm>
 #include <climits>

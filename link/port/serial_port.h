@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "link/clock.h"
-#include "link/port_state.h"
+#include "link/port/clock.h"
+#include "link/port/port_state.h"
 
 namespace tarvel {
 

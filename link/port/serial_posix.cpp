@@ -1,4 +1,4 @@
-#include "link/serial_posix.h"
+#include "link/port/serial_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <optional>
 
-#include "link/port_inventory.h"
-#include "link/read_deadline.h"
+#include "link/port/port_inventory.h"
+#include "link/port/read_deadline.h"
 
 #ifdef __linux__
 #include <linux/serial.h>

@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "link/clock.h"
-#include "link/port_state.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/port_state.h"
+#include "link/port/serial_port.h"
 
 namespace tarvel {
 

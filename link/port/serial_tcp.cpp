@@ -1,9 +1,9 @@
-#include "link/serial_tcp.h"
+#include "link/port/serial_tcp.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "link/read_deadline.h"
+#include "link/port/read_deadline.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/clock.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 
 namespace tarvel {
 

@@ -1,4 +1,4 @@
-#include "link/serial_win32.h"
+#include "link/port/serial_win32.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,14 +1,14 @@
-#include "link/system_port_opener.h"
+#include "link/port/system_port_opener.h"
 
 #include <filesystem>
 #include <utility>
 
-#include "link/serial_tcp.h"
+#include "link/port/serial_tcp.h"
 
 #ifdef _WIN32
-#include "link/serial_win32.h"
+#include "link/port/serial_win32.h"
 #else
-#include "link/serial_posix.h"
+#include "link/port/serial_posix.h"
 #endif
 
 namespace tarvel {

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "link/port_resolver.h"
-#include "link/port_state.h"
-#include "link/serial_port.h"
+#include "link/port/port_resolver.h"
+#include "link/port/port_state.h"
+#include "link/port/serial_port.h"
 
 namespace tarvel {
 

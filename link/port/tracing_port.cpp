@@ -1,9 +1,9 @@
-#include "link/tracing_port.h"
+#include "link/port/tracing_port.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 
 namespace tarvel {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "link/clock.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 
 namespace tarvel {
 

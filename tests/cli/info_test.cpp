@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/tool_process.h"
 

@@ -1,4 +1,4 @@
-#include "link/sha256.h"
+#include "cli/sha256.h"
 
 #include <gtest/gtest.h>
 

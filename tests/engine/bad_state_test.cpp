@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "link/discovery.h"
-#include "link/port_resolver.h"
-#include "link/system_port_opener.h"
-#include "link/tracing_port.h"
+#include "link/port/port_resolver.h"
+#include "link/port/system_port_opener.h"
+#include "link/port/tracing_port.h"
 #include "link/update_worker.h"
 #include "tests/engine/image_fixtures.h"
 #include "tests/support/hex_fixtures.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "image/load_image.h"
 #include "link/update_downloads.h"
 #include "tests/support/tool_process.h"

@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "link/clock.h"
 #include "link/discovery.h"
 #include "link/frames.h"
 #include "link/observer.h"
-#include "link/system_port_opener.h"
-#include "link/tracing_port.h"
+#include "link/port/clock.h"
+#include "link/port/system_port_opener.h"
+#include "link/port/tracing_port.h"
 #include "link/update_session.h"
 #include "link/update_worker.h"
 #include "tests/support/hex_fixtures.h"

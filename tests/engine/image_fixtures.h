@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "tests/support/hex_fixtures.h"
 
 namespace tarvel::test {

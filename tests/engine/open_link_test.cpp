@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "link/serial_posix.h"
-#include "link/system_port_opener.h"
+#include "link/port/serial_posix.h"
+#include "link/port/system_port_opener.h"
 #include "tests/support/pty_pair.h"
 
 namespace tarvel {

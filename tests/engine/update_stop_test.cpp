@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "link/system_port_opener.h"
+#include "link/port/system_port_opener.h"
 #include "tests/support/pty_pair.h"
 
 namespace tarvel {

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "link/clock.h"
 #include "link/discovery.h"
-#include "link/serial_port.h"
+#include "link/port/clock.h"
+#include "link/port/serial_port.h"
 #include "link/update_session.h"
 #include "pages/discovery_box.h"
 

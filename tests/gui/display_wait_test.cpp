@@ -4,7 +4,7 @@
 #include <QTest>
 #include <chrono>
 
-#include "link/clock.h"
+#include "link/port/clock.h"
 #include "link/power_on.h"
 #include "pages/display_wait.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "image/image_kind.h"
 #include "tests/image/image_fixtures.h"
 

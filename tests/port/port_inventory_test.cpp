@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "link/port_inventory.h"
+#include "link/port/port_inventory.h"
 #include "tests/support/hex_fixtures.h"
 #include "tests/support/pty_pair.h"
 

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "link/discovery.h"
-#include "link/port_state.h"
-#include "link/serial_posix.h"
-#include "link/system_port_opener.h"
+#include "link/port/port_state.h"
+#include "link/port/serial_posix.h"
+#include "link/port/system_port_opener.h"
 #include "tests/support/hex_fixtures.h"
 #include "tests/support/port_fixtures.h"
 #include "tests/support/pty_pair.h"

@@ -1,7 +1,7 @@
 // The end conditions of a timed read and a timed write, on a clock the test moves by hand
 // so that every limit can be checked to the microsecond. The backends' own tests run the
 // same rules on real pseudo-terminals and sockets.
-#include "link/read_deadline.h"
+#include "link/port/read_deadline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link/serial_posix.h"
+#include "link/port/serial_posix.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "link/serial_posix.h"
+#include "link/port/serial_posix.h"
 #include "tests/support/pty_pair.h"
 
 namespace tarvel {

@@ -1,4 +1,4 @@
-#include "link/serial_tcp.h"
+#include "link/port/serial_tcp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/system_port_opener.h"
+#include "link/port/system_port_opener.h"
 
 namespace tarvel {
 namespace {

@@ -1,7 +1,7 @@
 // The simulated display's loader and ISP code, driven directly (no line).
 #include <gtest/gtest.h>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "tests/sim/sim_frames.h"
 
 namespace tarvel::sim::test {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "link/isp_images.h"
 #include "tests/sim/sim_frames.h"
 #include "tests/support/sim_host_port.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 
 namespace tarvel::test {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 
 namespace tarvel::test {
 namespace {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 
 namespace tarvel::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "link/open_link.h"
-#include "link/serial_win32.h"
-#include "link/system_port_opener.h"
+#include "link/port/serial_win32.h"
+#include "link/port/system_port_opener.h"
 #include "tests/windows/peer_client.h"
 
 namespace tarvel {

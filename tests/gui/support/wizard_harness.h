@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/app_config.h"
-#include "link/clock.h"
-#include "link/system_port_opener.h"
-#include "link/tracing_port.h"
+#include "link/port/clock.h"
+#include "link/port/system_port_opener.h"
+#include "link/port/tracing_port.h"
 #include "link/update_session.h"
 #include "wizard/page_command.h"
 #include "wizard/page_registry.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "link/serial_port.h"
+#include "link/port/serial_port.h"
 
 namespace tarvel {
 

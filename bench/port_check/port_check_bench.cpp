@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "link/port_state.h"
-#include "link/system_port_opener.h"
+#include "link/port/port_state.h"
+#include "link/port/system_port_opener.h"
 
 namespace {
 using namespace tarvel;

@@ -1,10 +1,11 @@
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/failure_report.h"
 #include "cli/fleet.h"
+#include "cli/help_text.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
 #include "cli/progress_printer.h"
@@ -14,6 +15,12 @@
 namespace tarvel::cli {
 namespace {
 
+constexpr const char* kDiscoverExamples =
+    "  tarvel-flash discover                  search every port, switch the display on, read "
+    "its model\n"
+    "  tarvel-flash discover -p /dev/ttyUSB0  only that port\n"
+    "  tarvel-flash discover --all --json     every display on every port, as JSON\n";
+
 struct DiscoverOptions {
     LinkOptions link;
     bool json = false;
@@ -22,10 +29,8 @@ struct DiscoverOptions {
 
 int runDiscover(const DiscoverOptions& options) {
     PortChoice choice = chooseLinkPort(options.link);
-    if (!choice.error.empty()) {
-        std::fprintf(stderr, "tarvel-flash discover: %s\n", choice.error.c_str());
-        return ExitUsage;
-    }
+    if (!choice.error.empty())
+        return commandError("discover", ExitUsage, choice.error, options.json);
     OneDisplayRun run(options.link, choice, options.json);
     UpdateSession& session = run.session;
     std::FILE* human = run.human;
@@ -36,10 +41,9 @@ int runDiscover(const DiscoverOptions& options) {
     if (choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(options.link, choice));
     const bool found = discovery.run() == DiscoveryFound;
     run.printer.finishBar();
-    if (run.signals.stoppedBy() != 0) {
-        std::fprintf(stderr, "%s\n", run.signals.stoppedMessage().c_str());
-        return run.signals.exitStatus();
-    }
+    if (run.signals.stoppedBy() != 0)
+        return commandError("discover", run.signals.exitStatus(), run.signals.stoppedMessage(),
+                            options.json);
 
     reportPortFailures(discovery.openFailures(), choice, found, stderr);
     int status =
@@ -50,14 +54,16 @@ int runDiscover(const DiscoverOptions& options) {
         std::fprintf(stderr, "No display found\n");
         for (const std::string& line : probeLines(discovery.probes(), choice))
             std::fprintf(stderr, "  %s\n", line.c_str());
+        const FailureReport next = describeNoDisplay(status, choice.portIndex == 0);
+        std::fprintf(stderr, "Next step: %s\n", next.advice.c_str());
     }
     if (options.json) {
-        nlohmann::json j = found ? identityJson(session, choice) : nlohmann::json::object();
-        j["found"] = found;
-        if (found) j["switchedOn"] = discovery.switchedOn();
-        j["ports"] = probesJson(discovery.probes(), choice);
-        j["exitStatus"] = status;
-        std::cout << j.dump(2) << std::endl;
+        Json displays = Json::array();
+        if (found)
+            displays.push_back(discoveredJson(session, portAsNamed(session.portName, choice),
+                                              deviceOf(session.portName, choice),
+                                              discovery.switchedOn()));
+        printJsonLine(discoverRecord(status, displays, probesJson(discovery.probes(), choice)));
     }
     return status;
 }
@@ -68,10 +74,10 @@ void addDiscoverCommand(CLI::App& app, int& exitStatus) {
     auto* cmd = app.add_subcommand(
         "discover", "Find the display on the serial ports, switch it on and read its model");
     addLinkOptions(*cmd, options->link);
-    cmd->add_flag("--json", options->json, "print what was found as JSON");
+    cmd->add_flag("--json", options->json, "print what was found as one JSON line (docs/json.md)");
     cmd->add_flag("--all", options->allPorts,
                   "probe every port at once and list every display found");
-    cmd->footer(kExitStatusHelp);
+    cmd->footer(footerText({kDiscoverExamples, kLinkEnvironment}));
     cmd->callback([options, &exitStatus] {
         const bool several = options->allPorts || options->link.ports.size() > 1;
         exitStatus = several ? runDiscoverFleet(options->link, options->allPorts, options->json)

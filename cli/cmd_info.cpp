@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "base/hex_text.h"
 #include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/help_text.h"
 #include "cli/image_options.h"
+#include "cli/json_records.h"
 #include "cli/serial_text.h"
 #include "image/image_kind.h"
 #include "image/load_image.h"
@@ -18,15 +19,17 @@ namespace {
 // The text page 1 shows when a file cannot be used.
 constexpr const char* kLoadFailedText = "File not found or Firmware Hex file format error!";
 
-nlohmann::json jsonOf(const FirmwareImage& image, const LoadOutcome& outcome) {
-    nlohmann::json j;
+constexpr const char* kInfoExamples =
+    "  tarvel-flash info TVL5500_V105.hex         kind, model, version, release date\n"
+    "  tarvel-flash info TVL5500_VGA.ddc --json   the same as JSON, with the suggested serial\n";
+constexpr const char* kInfoEnvironment = "  none: info reads only the file\n";
+constexpr const char* kInfoExitStatuses = "Exit status: 0 the image is usable, 1 it is not.";
+
+Json jsonOf(const FirmwareImage& image, const LoadOutcome& outcome) {
+    Json j = jsonRecord("image");
+    j["exitStatus"] = outcome.ok ? ExitSuccess : ExitUnusableImage;
     j["ok"] = outcome.ok;
-    j["kind"] = outcome.ok ? nlohmann::json(image.kind) : nlohmann::json();
-    j["kindName"] = outcome.ok ? nlohmann::json(kindName(image.kind)) : nlohmann::json();
-    j["modelName"] = outcome.ok ? image.modelName : "";
-    j["version"] = outcome.ok ? image.version : "";
-    j["releaseDate"] = outcome.ok ? image.releaseDate : "";
-    j["fileName"] = image.fileName;
+    j["image"] = imageJson(image, outcome.ok);
     j["description"] = outcome.ok ? outcome.description : kLoadFailedText;
     j["serialSuggestion"] = serialTextAsUtf8(outcome.serialSuggestion);
     // The exact bytes, for whoever writes them elsewhere.
@@ -48,26 +51,18 @@ void printText(const FirmwareImage& image, const LoadOutcome& outcome) {
     std::printf("Description:\n%s\n", outcome.description.c_str());
 }
 
-void printJson(const FirmwareImage& image, const LoadOutcome& outcome) {
-    // Model and file names are bytes as found, which need not be UTF-8: replace what is
-    // not, rather than throw.
-    auto text =
-        jsonOf(image, outcome).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::printf("%s\n", text.c_str());
-}
-
 int runInfo(const std::string& file, bool asJson) {
     auto [folder, name] = splitImagePath(file);
     FirmwareImage image;
     LoadOutcome outcome = loadImage(folder, name, image);
     if (asJson)
-        printJson(image, outcome);
+        printJsonLine(jsonOf(image, outcome));
     else if (outcome.ok)
         printText(image, outcome);
     else
         std::printf("%s\n", kLoadFailedText);
     if (!outcome.ok) std::fprintf(stderr, "tarvel-flash info: %s\n", outcome.error.c_str());
-    return outcome.ok ? 0 : 1;
+    return outcome.ok ? ExitSuccess : ExitUnusableImage;
 }
 
 }  // namespace
@@ -77,7 +72,8 @@ void addInfoCommand(CLI::App& app, int& exitStatus) {
     auto file = std::make_shared<std::string>();
     auto asJson = std::make_shared<bool>(false);
     cmd->add_option("FILE", *file, "HEX image or EDID text dump")->required();
-    cmd->add_flag("--json", *asJson, "Print the result as a JSON object");
+    cmd->add_flag("--json", *asJson, "print the result as one JSON line (docs/json.md)");
+    cmd->footer(footerText({kInfoExamples, kInfoEnvironment, kInfoExitStatuses}));
     cmd->callback([&exitStatus, file, asJson] { exitStatus = runInfo(*file, *asJson); });
 }
 

@@ -1,15 +1,18 @@
 // tarvel-flash plan: what an update would send for an image, without opening a port. The
 // frames come from the engine's own downloads, the ones update sends.
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "base/hex_text.h"
 #include "cli/commands.h"
+#include "cli/edid_record.h"
+#include "cli/exit_status.h"
+#include "cli/help_text.h"
 #include "cli/image_options.h"
+#include "cli/json_records.h"
 #include "cli/serial_text.h"
 #include "image/image_kind.h"
 #include "link/update_downloads.h"
@@ -17,7 +20,17 @@
 namespace tarvel::cli {
 namespace {
 
-using nlohmann::json;
+using json = Json;
+
+constexpr const char* kPlanExamples =
+    "  tarvel-flash plan TVL5500_V105.hex                    every firmware block and its CRC\n"
+    "  tarvel-flash plan TVL5500_VGA.ddc --serial SN0001     the stamped EDID, byte by byte\n"
+    "  tarvel-flash plan TVL5500_V105.hex --frames out.bin   the bytes the update would send\n";
+constexpr const char* kPlanEnvironment =
+    "  TZ  the EDID's default year and week are this week's in local time\n";
+constexpr const char* kPlanExitStatuses =
+    "Exit status: 0 planned, 1 unusable image, 2 usage error (the --frames file cannot be "
+    "written).";
 
 struct PlanOptions {
     ImageOptions image;
@@ -79,19 +92,17 @@ json blockDownloadReport(const UpdateDownloads& d) {
     return r;
 }
 
-json planReport(const PlanOptions& o, const UpdateSession& session, const DownloadsOutcome& built) {
+json planReport(const UpdateSession& session, const DownloadsOutcome& built) {
     const UpdateDownloads& d = built.downloads;
-    json r{{"ok", built.ok()},
-           {"file", o.image.file},
-           {"kind", session.image.kind},
-           {"kindName", kindName(session.image.kind)}};
+    json r = jsonRecord("plan");
+    r["exitStatus"] = built.ok() ? ExitSuccess : ExitUnusableImage;
+    r["ok"] = built.ok();
+    r["image"] = imageJson(session.image, true);
     if (isMainFirmware(d.kind)) r.update(firmwareReport(d));
     if (built.ok() && !isMainFirmware(d.kind)) r.update(blockDownloadReport(d));
     if (built.ok() && isEdid(d.kind)) {
-        r["yearIndex"] = session.edidYearIndex;
-        r["week"] = session.edidWeek;
-        r["serial"] = serialTextAsUtf8(session.edidSerialText);
-        r["stampedEdid"] = hexText(d.stampedEdid);
+        r["edid"] = edidStampJson(session, d);
+        r["edid"]["stampedEdid"] = hexText(d.stampedEdid);
     }
     if (built.ok()) r["frameBytes"] = d.dataPhase().size();
     if (!built.ok()) r["error"] = built.reason;
@@ -151,21 +162,24 @@ std::string edidBytesText(const std::string& hex) {
     return out;
 }
 
-std::string planText(const json& r) {
-    std::string out = "File: " + r.value("file", "") + "\n";
-    out += "Kind: " + r.value("kindName", "") + format(" (%u)\n", r.value("kind", 0u));
+std::string planText(const std::string& file, const json& r) {
+    std::string out = "File: " + file + "\n";
+    out += "Kind: " + r["image"].value("kind", "") +
+           format(" (%u)\n", r["image"].value("kindNumber", 0u));
     if (r.contains("blocks")) {
         out += blocksText(r["blocks"]);
         out += format("Last outcome: %u (", u(r["lastOutcome"])) +
                r["lastOutcomeName"].get<std::string>() + ")\n";
     }
-    if (r.contains("stampedEdid")) {
+    if (r.contains("edid")) {
+        const json& edid = r["edid"];
         out += format("EDID bytes sent: %u\n", u(r["size"]));
-        out += format("Year index: %u (%u), week: %u\n", u(r["yearIndex"]),
-                      u(r["yearIndex"]) + 2010, u(r["week"]));
-        const std::string serial = r["serial"].get<std::string>();
+        out += format("Year index: %u (%u), week: %u\n", u(edid["yearIndex"]), u(edid["year"]),
+                      u(edid["week"]));
+        const std::string serial = edid["serial"].get<std::string>();
         out += "Serial: \"" + printable(serialBytesOfUtf8(serial).value_or(serial)) + "\"\n";
-        out += edidBytesText(r["stampedEdid"].get<std::string>());
+        out += "SHA-256 of the bytes sent: " + edid["sha256"].get<std::string>() + "\n";
+        out += edidBytesText(edid["stampedEdid"].get<std::string>());
     } else if (r.contains("size")) {
         out += format("Image size: %u bytes\n", u(r["size"]));
     }
@@ -181,17 +195,19 @@ std::string planText(const json& r) {
 
 // ---- The command.
 
-bool writeFrames(const std::string& path, const Bytes& frames) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(frames.data()),
-              static_cast<std::streamsize>(frames.size()));
-    out.close();
-    return static_cast<bool>(out);
+// Empty when written; otherwise the system's words for why not.
+std::string writeFrames(const std::string& path, const Bytes& frames) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return std::strerror(errno);
+    const bool written = std::fwrite(frames.data(), 1, frames.size(), out) == frames.size();
+    const int error = errno;
+    if (std::fclose(out) != 0 || !written) return std::strerror(written ? errno : error);
+    return {};
 }
 
-int fail(const std::string& file, const std::string& reason) {
+int fail(const std::string& file, const std::string& reason, int status) {
     std::fprintf(stderr, "tarvel-flash plan: %s: %s\n", file.c_str(), reason.c_str());
-    return 1;
+    return status;
 }
 
 int runPlan(const PlanOptions& o) {
@@ -199,26 +215,43 @@ int runPlan(const PlanOptions& o) {
     const LoadOutcome loaded = loadImageInto(o.image, session);
     if (!loaded.ok) {
         // As info --json: the answer stays JSON, the words for people go to stderr.
-        if (o.asJson)
-            std::printf("%s\n", json{{"ok", false}, {"file", o.image.file}, {"error", loaded.error}}
-                                    .dump(2, ' ', false, json::error_handler_t::replace)
-                                    .c_str());
-        return fail(o.image.file, loaded.error);
+        if (o.asJson) {
+            json r = jsonRecord("plan");
+            r["exitStatus"] = ExitUnusableImage;
+            r["ok"] = false;
+            r["image"] = imageJson(session.image, false);
+            r["error"] = loaded.error;
+            printJsonLine(r);
+        }
+        return fail(o.image.file, loaded.error, ExitUnusableImage);
     }
     // What the update sends, built from the bytes the load just identified.
     const DownloadsOutcome built = buildDownloads(session);
 
-    const json report = planReport(o, session, built);
+    const json report = planReport(session, built);
+    // Nothing is written for a file the update would refuse; a --frames file that cannot
+    // be written is the command line's fault, so the plan is not printed as if it were.
+    if (!built.ok()) {
+        if (o.asJson)
+            printJsonLine(report);
+        else
+            std::printf("%s", planText(o.image.file, report).c_str());
+        return fail(o.image.file, built.reason, ExitUnusableImage);
+    }
+    if (!o.framesPath.empty()) {
+        if (std::string error = writeFrames(o.framesPath, built.downloads.dataPhase());
+            !error.empty()) {
+            const std::string message = "cannot write the frames: " + o.framesPath + ": " + error;
+            if (o.asJson) printJsonLine(errorRecord(ExitUsage, message));
+            std::fprintf(stderr, "tarvel-flash plan: %s\n", message.c_str());
+            return ExitUsage;
+        }
+    }
     if (o.asJson)
-        std::printf("%s\n", report.dump(2, ' ', false, json::error_handler_t::replace).c_str());
+        printJsonLine(report);
     else
-        std::printf("%s", planText(report).c_str());
-
-    // Nothing is written for a file the update would refuse.
-    if (!built.ok()) return fail(o.image.file, built.reason);
-    if (!o.framesPath.empty() && !writeFrames(o.framesPath, built.downloads.dataPhase()))
-        return fail(o.framesPath, "the frames cannot be written");
-    return 0;
+        std::printf("%s", planText(o.image.file, report).c_str());
+    return ExitSuccess;
 }
 
 }  // namespace
@@ -228,9 +261,10 @@ void addPlanCommand(CLI::App& app, int& exitStatus) {
     auto* cmd = app.add_subcommand(
         "plan", "Show the frames an update would send for an image file, without opening a port");
     addImageOptions(*cmd, options->image);
-    cmd->add_flag("--json", options->asJson, "Print the plan as JSON");
+    cmd->add_flag("--json", options->asJson, "print the plan as one JSON line (docs/json.md)");
     cmd->add_option("--frames", options->framesPath,
-                    "Write the data-phase bytes that would go on the wire to this file");
+                    "write the data-phase bytes that would go on the wire to this file");
+    cmd->footer(footerText({kPlanExamples, kPlanEnvironment, kPlanExitStatuses}));
     cmd->callback([options, &exitStatus] { exitStatus = runPlan(*options); });
 }
 

@@ -1,15 +1,24 @@
 #include <cstdio>
-#include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/help_text.h"
+#include "cli/json_records.h"
 #include "cli/port_settings.h"
 #include "link/port/port_inventory.h"
 
 namespace tarvel::cli {
 namespace {
+
+constexpr const char* kPortsExamples =
+    "  tarvel-flash ports                  every COMn that reaches a device, and what it is\n"
+    "  tarvel-flash ports --json           the same as JSON\n"
+    "  tarvel-flash ports --settings ports.ini   with another port map\n";
+constexpr const char* kPortsEnvironment =
+    "  XDG_CONFIG_HOME  where the wizard's settings file and its port map are "
+    "(~/.config)\n";
+constexpr const char* kPortsExitStatuses = "Exit status: 0 listed, 2 usage error.";
 
 struct PortsOptions {
     bool json = false;
@@ -42,12 +51,12 @@ std::string markOf(const PortState& state) {
     }
 }
 
-nlohmann::json listingJson(const PortListing& port) {
-    nlohmann::json j{{"port", "COM" + std::to_string(port.comNumber)},
-                     {"device", port.device},
-                     {"kind", deviceKindName(port.description.kind)},
-                     {"fromPortMap", port.fromPortMap},
-                     {"state", portConditionName(port.state.condition)}};
+Json listingJson(const PortListing& port) {
+    Json j{{"port", "COM" + std::to_string(port.comNumber)},
+           {"device", port.device},
+           {"deviceKind", deviceKindName(port.description.kind)},
+           {"fromPortMap", port.fromPortMap},
+           {"state", portConditionName(port.state.condition)}};
     const UsbIdentity& usb = port.description.usb;
     if (!usb.vendorId.empty()) {
         j["usb"] = {{"vendorId", usb.vendorId},
@@ -81,15 +90,18 @@ int runPorts(const PortsOptions& options) {
     PortSettings settings = readPortSettings(options.settingsFile);
     if (!settings.error.empty()) {
         std::fprintf(stderr, "tarvel-flash ports: %s\n", settings.error.c_str());
+        if (options.json) printJsonLine(errorRecord(ExitUsage, settings.error));
         return ExitUsage;
     }
     const HostFiles files =
         options.systemRoot.empty() ? HostFiles{} : HostFiles::under(options.systemRoot);
     const auto ports = listPorts(PortResolver(std::move(settings.overrides)), files);
     if (options.json) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const PortListing& port : ports) list.push_back(listingJson(port));
-        std::cout << list.dump(2) << std::endl;
+        Json record = jsonRecord("ports");
+        record["exitStatus"] = ExitSuccess;
+        record["ports"] = Json::array();
+        for (const PortListing& port : ports) record["ports"].push_back(listingJson(port));
+        printJsonLine(record);
     } else {
         printTable(ports);
     }
@@ -104,11 +116,12 @@ void addPortsCommand(CLI::App& app, int& exitStatus) {
         app.add_subcommand("ports",
                            "List every COMn that reaches a device on this machine, what it is and "
                            "whether the search may use it (console, in use, no permission)");
-    cmd->add_flag("--json", options->json, "print the list as JSON");
+    cmd->add_flag("--json", options->json, "print the list as one JSON line (docs/json.md)");
     cmd->add_option("--settings", options->settingsFile,
                     "read the port map (group Ports) from this file instead of the wizard's "
                     "settings file");
     cmd->add_option("--system-root", options->systemRoot)->group("");  // tests
+    cmd->footer(footerText({kPortsExamples, kPortsEnvironment, kPortsExitStatuses}));
     cmd->callback([options, &exitStatus] { exitStatus = runPorts(*options); });
 }
 

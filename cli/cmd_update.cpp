@@ -1,10 +1,10 @@
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/fleet.h"
+#include "cli/help_text.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
 #include "cli/progress_printer.h"
@@ -15,6 +15,12 @@
 
 namespace tarvel::cli {
 namespace {
+
+constexpr const char* kUpdateExamples =
+    "  tarvel-flash update TVL5500_V105.hex -p COM5      main firmware to the display on COM5\n"
+    "  tarvel-flash update TVL5500_V105.hex              search every port for the display\n"
+    "  tarvel-flash update TVL5500_VGA.ddc -p tcp://192.0.2.7:4001 --serial SN0001\n"
+    "  tarvel-flash update TVL5500_V105.hex --all -j 4 --log fleet.jsonl --json\n";
 
 // Prints one display's run the way the tool always has: the bar, the identity found,
 // why the ports could not be opened.
@@ -33,6 +39,10 @@ class SingleRunPrinter final : public RunListener {
     void updateEnded() override {
         printer_.finishBar();
         printer_.trackTransfer(nullptr);
+    }
+    void warning(const std::string& text) override {
+        printer_.finishBar();
+        std::fprintf(stderr, "tarvel-flash update: warning: %s\n", text.c_str());
     }
 
   private:
@@ -54,33 +64,39 @@ RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoi
     RunEnd end = updateDisplay(options, run.session, choice, downloads, meter.opener(),
                                meter.clock(), run.signals, listener, &run.signals.stop());
     if (run.signals.stoppedBy() != 0)
-        return {run.signals.exitStatus(), run.signals.stoppedMessage(), end.result, {}};
+        return stoppedEnd(std::move(end), run.signals.stop(), run.signals.stoppedBy(),
+                          run.session.image.kind);
     reportPortFailures(end.openFailures, choice, end.probes.empty(), stderr);
     return end;
 }
 
+// Where the run's display was: the port as named and its device; none after a search
+// that found nothing.
+DisplayRun displayRunOf(const UpdateSession& session, const PortChoice& choice, bool located) {
+    if (!located) return {};
+    return {portAsNamed(session.portName, choice), deviceOf(session.portName, choice), {}, {}};
+}
+
 int runUpdate(const UpdateOptions& options) {
     PortChoice choice = chooseLinkPort(options.link);
-    if (!choice.error.empty()) {
-        std::fprintf(stderr, "tarvel-flash update: %s\n", choice.error.c_str());
-        return ExitUsage;
-    }
+    if (!choice.error.empty()) return commandError("update", ExitUsage, choice.error, options.json);
     OneDisplayRun run(options.link, choice, options.json);
     const UpdateSession& session = run.session;
 
     const auto started = LogClock::now();
     RunEnd end = runChain(options, run, choice);
+    if (end.status == ExitUnusableImage)
+        return commandError("update", end.status, end.message, options.json,
+                            imageJson(session.image, false));
     if (!run.link.writeTrace())
-        std::fprintf(stderr, "cannot write the trace to %s\n", options.link.traceFile.c_str());
+        std::fprintf(stderr, "tarvel-flash update: cannot write the trace: %s\n",
+                     options.link.traceFile.c_str());
     printRunEnd(end, choice, run.human);
-    if (options.json) std::cout << runJson(end, session, choice).dump(2) << std::endl;
-    if (options.logFile && end.status != ExitUnusableImage)
-        appendToLog(
-            *options.logFile,
-            logRecord(
-                {options.link.singlePort().value_or(describePort(session.portName, choice)),
-                 deviceOf(session.portName, choice), options.image.file, started, LogClock::now()},
-                session, end));
+    DisplayRun where = displayRunOf(session, choice, choice.portIndex != 0 || end.probes.empty());
+    where.started = started;
+    where.ended = LogClock::now();
+    if (options.json) printJsonLine(displayRecord(where, session, end, choice));
+    if (options.logFile) appendToLog(*options.logFile, logRecord(where, session, end, choice));
     return end.status;
 }
 }  // namespace
@@ -93,11 +109,12 @@ void addUpdateCommand(CLI::App& app, int& exitStatus) {
     addLinkOptions(*cmd, options->link);
     cmd->add_flag("--ignore-model", options->ignoreModel,
                   "write main firmware even to a display whose model does not match");
-    cmd->add_flag("--json", options->json, "print the result as JSON on standard output");
+    cmd->add_flag("--json", options->json,
+                  "print one JSON line per display on standard output (docs/json.md)");
     cmd->add_option("--log", options->logFile,
                     "append one JSON line per display: which firmware it got, and how it ended");
     addFleetOptions(*cmd, *options);
-    cmd->footer(kExitStatusHelp);
+    cmd->footer(footerText({kUpdateExamples, kLinkEnvironment}) + "\n\n" + kVerificationHelp);
     cmd->callback([options, &exitStatus] {
         exitStatus = isFleet(*options) ? runFleet(*options) : runUpdate(*options);
     });

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/hex_text.h"
+#include "cli/exit_status.h"
 #include "image/image_kind.h"
 #include "link/port/serial_tcp.h"
 
@@ -16,6 +17,9 @@ constexpr const char* kPowerCycleAdvice =
     "back in, power it on; then run the same update again";
 constexpr const char* kRunAgainAdvice =
     "run the same update again to recover; the search finds a display in its loader";
+constexpr const char* kNothingSent = "nothing was sent: the display is as it was";
+constexpr const char* kPowerCycle =
+    "power it off, unplug its power cord and plug it back in, power it on";
 
 std::string hex(std::uint32_t value, int digits) {
     char text[16];
@@ -77,6 +81,25 @@ std::string memoryName(std::uint8_t kind) {
     return "the sub-micro controller's flash";
 }
 
+std::string contentName(std::uint8_t kind) {
+    if (isEdid(kind)) return "the new EDID";
+    if (kind == McuBoard) return "the new MCU-board firmware";
+    return "the new sub-micro firmware";
+}
+
+// Stopped after the display was asked into its loader, before its flash was touched.
+FailureReport stoppedInLoader(std::uint8_t kind) {
+    if (!isMainFirmware(kind))
+        return {"", "the display's memory is unchanged, but the display waits in its update mode",
+                std::string("to leave it, ") + kPowerCycle + "; then run the update again"};
+    return {"",
+            "the display's flash is unchanged, but the display was left in its loader (its "
+            "screen stays dark)",
+            std::string("run the same update again (the search finds a display in its loader); "
+                        "or, to start the firmware it still holds, ") +
+                kPowerCycle};
+}
+
 }  // namespace
 
 FailureReport describeFailure(const UpdateFailure& f, std::uint8_t kind,
@@ -105,6 +128,84 @@ FailureReport describeFailure(const UpdateFailure& f, std::uint8_t kind,
         report.advice = kPowerCycleAdvice;
     }
     return report;
+}
+
+FailureReport describeSuccess(std::uint8_t kind, bool poweredOn) {
+    if (!isMainFirmware(kind))
+        return {"",
+                memoryName(kind) + " holds " + contentName(kind) +
+                    "; the display was not restarted and waits in its loader",
+                std::string("power-cycle the display to start it: ") + kPowerCycle};
+    if (poweredOn) return {"", "the display restarted with the new firmware and is on", ""};
+    return {"", "the display restarted with the new firmware but did not confirm it is on",
+            "switch it on with its remote or button"};
+}
+
+FailureReport describeNoDisplay(int status, bool search) {
+    FailureReport report{"", kNothingSent, ""};
+    switch (status) {
+        case ExitPortAccessDenied:
+            report.advice = "get access to the port (see above), then run the same command again";
+            break;
+        case ExitPortInUse:
+            report.advice =
+                "close the program that holds the port, then run the same command "
+                "again";
+            break;
+        case ExitPortIsConsole:
+            report.advice = "name the port the display is cabled to; --force uses a console port";
+            break;
+        default:
+            report.advice = search ? "check that the display has power and its cable is in, or "
+                                     "name its port with --port; then run the same command again"
+                                   : "check that the display has power and its cable is in this "
+                                     "port (tarvel-flash ports lists them); then run the same "
+                                     "command again";
+    }
+    return report;
+}
+
+FailureReport describeIncompatible(const std::string& displayModel, const std::string& imageModel) {
+    return {"the display reports model " + displayModel + "; the image is for " + imageModel,
+            kNothingSent,
+            "use the firmware made for " + displayModel +
+                ", or add --ignore-model to write this image anyway"};
+}
+
+FailureReport describeStop(const UpdateStop& stop, const char* signalName, std::uint8_t kind,
+                           const std::optional<UpdateFailure>& failure) {
+    const std::string cause = std::string("stopped by ") + signalName;
+    const bool main = isMainFirmware(kind);
+    if (stop.flashWritten()) {
+        if (main)
+            return {cause + " after the update was written",
+                    "the display holds the new firmware, but was not switched on again",
+                    "switch it on with its remote or button"};
+        FailureReport written = describeSuccess(kind, false);
+        written.cause = cause + " after the update was written";
+        return written;
+    }
+    if (stop.flashChanging() || (failure && failure->flashChanged)) {
+        if (main)
+            return {cause + " while the flash was being written",
+                    "the display has no firmware now and waits in its loader",
+                    "run the same update again to recover it"};
+        return {cause + " while " + memoryName(kind) + " was being written",
+                memoryName(kind) + " may be incomplete", kPowerCycleAdvice};
+    }
+    if (failure && failure->updateModeRequested) {
+        FailureReport inLoader = stoppedInLoader(kind);
+        inLoader.cause = cause + " before the display's flash was touched";
+        return inLoader;
+    }
+    return {cause + " before the display's flash was touched",
+            "nothing was changed: the display's flash is as it was",
+            "run the same update again when you are ready"};
+}
+
+FailureReport describeNotStarted(const char* signalName) {
+    return {std::string("stopped by ") + signalName + " before its turn came", kNothingSent,
+            "run the update again for this display"};
 }
 
 }  // namespace tarvel::cli

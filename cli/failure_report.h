@@ -1,13 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/update_failure.h"
+#include "link/update_stop.h"
 
 namespace tarvel::cli {
 
-// What a technician needs after a failed update, beside the wizard's status text: why it
-// failed, what state that leaves the display in, and what to do next.
+// What a technician needs after any ending of a display's run, beside the wizard's status
+// text: why it ended so, what state that leaves the display in, and what to do next.
 struct FailureReport {
     std::string cause;
     std::string displayState;
@@ -18,5 +20,23 @@ struct FailureReport {
 // device (whether the device is still there tells a vanished port from a broken one).
 FailureReport describeFailure(const UpdateFailure& failure, std::uint8_t kind,
                               const std::string& device);
+
+// A successful update of the given kind: main firmware restarts the display (poweredOn:
+// whether it said it is on again); the other kinds leave it waiting in its loader.
+FailureReport describeSuccess(std::uint8_t kind, bool poweredOn);
+
+// No display answered; status is the exit status the port failures called for.
+FailureReport describeNoDisplay(int status, bool search);
+
+// The display's model does not match main firmware's.
+FailureReport describeIncompatible(const std::string& displayModel, const std::string& imageModel);
+
+// An update of the given kind that a signal stopped, where the stop found it (failure:
+// the engine's record, when the update had begun).
+FailureReport describeStop(const UpdateStop& stop, const char* signalName, std::uint8_t kind,
+                           const std::optional<UpdateFailure>& failure);
+
+// A display of several that a signal stopped before its turn came.
+FailureReport describeNotStarted(const char* signalName);
 
 }  // namespace tarvel::cli

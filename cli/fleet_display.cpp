@@ -16,6 +16,7 @@ double secondsSince(Steady::time_point start) {
 
 // Why a display failed, in one line for the summary: the status text and the cause.
 std::string causeOf(const RunEnd& end) {
+    if (outcomeOf(end) == kNotStarted) return end.report.cause;
     std::string cause = end.message;
     if (!end.report.cause.empty()) return cause + ": " + end.report.cause;
     if (!end.openFailures.empty()) {
@@ -23,6 +24,13 @@ std::string causeOf(const RunEnd& end) {
         cause += ": " + (f.state ? f.state->reason : f.reason);
     }
     return cause;
+}
+RunEnd notStartedEnd(int signal) {
+    RunEnd end{exitStatusForSignal(signal),
+               std::string("Not started: stopped by ") + signalName(signal)};
+    end.outcome = kNotStarted;
+    end.report = describeNotStarted(signalName(signal));
+    return end;
 }
 }  // namespace
 
@@ -45,27 +53,47 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
 FleetDisplay::~FleetDisplay() = default;
 
 void FleetDisplay::run() {
+    startedAt_ = LogClock::now();
+    // A signal that came while this display waited for its turn: it is left as it was.
+    if (stop_.stopRequested() && stoppedBy_ != 0) {
+        end_ = notStartedEnd(stoppedBy_);
+        endedAt_ = startedAt_;
+        finish();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         view_.started = true;
         runStart_ = Steady::now();
     }
-    startedAt_ = LogClock::now();
     onStatus("Looking for Display...");
     end_ = updateDisplay(options_, session_, port_.choice, downloads_, meter_->opener(),
                          meter_->clock(), *this, *this, &stop_);
     if (stop_.stopRequested() && stoppedBy_ != 0)
-        end_ = {128 + stoppedBy_, stoppedMessage(stop_, stoppedBy_), end_.result, {}};
+        end_ = stoppedEnd(std::move(end_), stop_, stoppedBy_, session_.image.kind);
     traceWritten_ = link_->writeTrace();
     endedAt_ = LogClock::now();
+    finish();
+}
+
+void FleetDisplay::finish() {
     std::lock_guard lock(mutex_);
     view_.finished = true;
     view_.succeeded = end_.status == ExitSuccess;
-    view_.seconds = secondsSince(runStart_);
-    view_.phase = view_.succeeded ? "done" : "failed";
+    view_.seconds = view_.started ? secondsSince(runStart_) : 0;
+    const bool notStarted = outcomeOf(end_) == kNotStarted;
+    view_.phase = view_.succeeded ? "done" : notStarted ? kNotStarted : "failed";
+    view_.result = view_.succeeded ? "ok" : notStarted ? kNotStarted : "FAILED";
     view_.percent = view_.succeeded ? 100 : -1;
     view_.secondsLeft.reset();
     if (!view_.succeeded) view_.cause = causeOf(end_);
+    view_.displayState = end_.report.displayState;
+    view_.advice = end_.report.advice;
+    view_.warnings = end_.warnings;
+}
+
+void FleetDisplay::warning(const std::string& text) {
+    if (piped_) piped_->onStatus("warning: " + text);
 }
 
 // During the update: the share of the update's bytes sent so far, the link's rate, and the

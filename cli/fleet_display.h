@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/fleet_ports.h"
 #include "cli/progress_printer.h"
@@ -28,6 +29,12 @@ struct DisplayView {
     bool succeeded = false;
     double seconds = 0;  // so far, or the whole run once finished
     std::string cause;   // why it failed
+    // Once finished: "ok", "FAILED" or "not started"; the state the run left the display
+    // in and the next step, for the summary.
+    std::string result;
+    std::string displayState;
+    std::string advice;
+    std::vector<std::string> warnings;
 };
 
 // One display's own engine instance: its session, port opener, clock and observer. The
@@ -58,8 +65,12 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     void discoveryEnded(const UpdateSession& session, const Discovery& discovery,
                         bool found) override;
     void updateEnded() override;
+    void warning(const std::string& text) override;
 
   private:
+    // The view once the run has ended.
+    void finish();
+
     const UpdateOptions& options_;
     UpdateStop stop_;
     std::atomic<int> stoppedBy_{0};

@@ -5,11 +5,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "cli/exit_status.h"
+#include "cli/failure_report.h"
 #include "cli/fleet.h"
 #include "cli/fleet_display.h"
 #include "cli/fleet_table.h"
@@ -19,6 +19,24 @@
 namespace tarvel::cli {
 namespace {
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(200);
+
+// --jobs takes a count of displays: 1 or more.
+CLI::Validator atLeastOne() {
+    return CLI::Validator(
+        [](std::string& text) {
+            std::size_t used = 0;
+            long value = 0;
+            try {
+                value = std::stol(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != text.size() || value < 1)
+                return "must be a whole number of displays, 1 or more (got " + text + ")";
+            return std::string();
+        },
+        "N>=1");
+}
 
 // Runs job(0..count-1), each on a thread of its own, at most `jobs` at a time (0: all).
 void runJobs(std::size_t count, std::size_t jobs, const std::function<void(std::size_t)>& job) {
@@ -124,6 +142,7 @@ struct PortSearch {
     FleetPort port;
     UpdateSession session;
     bool found = false;
+    bool switchedOn = false;
     std::vector<PortProbe> probes;
     std::vector<PortOpenFailure> openFailures;
 };
@@ -143,6 +162,7 @@ std::vector<PortSearch> searchPorts(const std::vector<FleetPort>& candidates,
         Discovery discovery(search.session, runLink.opener(), runLink.clock(), quiet);
         if (link.baudIndex) discovery.setConfiguredRate(static_cast<std::uint8_t>(*link.baudIndex));
         search.found = discovery.run() == DiscoveryFound;
+        search.switchedOn = discovery.switchedOn();
         search.probes = discovery.probes();
         search.openFailures = discovery.openFailures();
     });
@@ -176,8 +196,8 @@ int noDisplayStatus(const std::vector<PortSearch>& searches, bool named) {
 }
 
 // Every port tried, as the single search lists them: port, device, outcome, reason.
-nlohmann::json searchesJson(const std::vector<PortSearch>& searches) {
-    nlohmann::json list = nlohmann::json::array();
+Json searchesJson(const std::vector<PortSearch>& searches) {
+    Json list = Json::array();
     for (const PortSearch& s : searches)
         for (const auto& probe : probesJson(s.probes, s.port.choice)) list.push_back(probe);
     return list;
@@ -197,31 +217,35 @@ std::vector<DisplayView> viewsOf(const std::vector<std::unique_ptr<FleetDisplay>
     return views;
 }
 
-nlohmann::json displayJson(const FleetDisplay& display) {
-    nlohmann::json j = runJson(display.end(), display.session(), display.port().choice);
-    j["port"] = display.port().text;
-    j["device"] = display.port().device;
-    j["durationSeconds"] =
-        std::chrono::round<std::chrono::milliseconds>(display.endedAt() - display.startedAt())
-            .count() /
-        1000.0;
-    return j;
+DisplayRun displayRunOf(const FleetDisplay& display) {
+    return {display.port().text, display.port().device, display.startedAt(), display.endedAt()};
 }
 
-nlohmann::json summaryJson(const std::vector<std::unique_ptr<FleetDisplay>>& displays, int status) {
-    nlohmann::json failed = nlohmann::json::array();
-    std::size_t succeeded = 0;
+Json summaryRecord(const std::vector<std::unique_ptr<FleetDisplay>>& displays, int status) {
+    Json failed = Json::array();
+    std::size_t succeeded = 0, notStarted = 0;
     for (const auto& d : displays) {
-        if (d->end().status == ExitSuccess)
+        const RunEnd& end = d->end();
+        if (end.status == ExitSuccess) {
             ++succeeded;
-        else
-            failed.push_back({{"port", d->port().text}, {"message", d->view().cause}});
+            continue;
+        }
+        notStarted += outcomeOf(end) == kNotStarted ? 1 : 0;
+        failed.push_back({{"port", d->port().text},
+                          {"device", d->port().device},
+                          {"outcome", outcomeOf(end)},
+                          {"exitStatus", end.status},
+                          {"message", d->view().cause},
+                          {"displayState", end.report.displayState},
+                          {"advice", end.report.advice}});
     }
-    return {{"summary", true},
-            {"displays", displays.size()},
-            {"succeeded", succeeded},
-            {"failed", failed},
-            {"exitStatus", status}};
+    Json j = jsonRecord("summary");
+    j["exitStatus"] = status;
+    j["displays"] = displays.size();
+    j["succeeded"] = succeeded;
+    j["notStarted"] = notStarted;
+    j["failed"] = failed;
+    return j;
 }
 
 // What happens when one display's run has ended: its JSON line, its log record, its
@@ -234,17 +258,18 @@ class EndReporter {
         std::lock_guard lock(mutex_);
         const RunEnd& end = display.end();
         if (!display.traceWritten())
-            std::fprintf(stderr, "cannot write the trace of %s\n", display.port().text.c_str());
+            std::fprintf(stderr, "tarvel-flash update: cannot write the trace of %s\n",
+                         display.port().text.c_str());
         if (piped_)
             std::fprintf(
                 piped_, "%s: %s\n", display.port().label.c_str(),
                 end.status == ExitSuccess ? end.message.c_str() : display.view().cause.c_str());
-        if (options_.json) std::cout << displayJson(display).dump() << std::endl;
+        if (options_.json)
+            printJsonLine(displayRecord(displayRunOf(display), display.session(), end,
+                                        display.port().choice));
         if (options_.logFile)
-            appendToLog(*options_.logFile,
-                        logRecord({display.port().text, display.port().device, options_.image.file,
-                                   display.startedAt(), display.endedAt()},
-                                  display.session(), end));
+            appendToLog(*options_.logFile, logRecord(displayRunOf(display), display.session(), end,
+                                                     display.port().choice));
     }
 
   private:
@@ -261,9 +286,9 @@ void addFleetOptions(CLI::App& command, UpdateOptions& options) {
     command.add_flag("--all", options.allPorts,
                      "update every display that discovery finds, on all ports at once");
     command
-        .add_option("--jobs", options.jobs,
+        .add_option("-j,--jobs", options.jobs,
                     "with several displays, update at most this many at once (default: all)")
-        ->check(CLI::PositiveNumber);
+        ->check(atLeastOne());
 }
 
 bool isFleet(const UpdateOptions& options) {
@@ -272,31 +297,24 @@ bool isFleet(const UpdateOptions& options) {
 
 int runFleet(const UpdateOptions& options) {
     std::FILE* human = options.json ? stderr : stdout;
-    if (options.allPorts && (!options.link.ports.empty() || options.portsFile)) {
-        std::fprintf(stderr, "tarvel-flash update: --all searches every port; name no ports\n");
-        return ExitUsage;
-    }
+    if (options.allPorts && (!options.link.ports.empty() || options.portsFile))
+        return commandError("update", ExitUsage, "--all searches every port; name no ports",
+                            options.json);
     FleetPortList list;
     if (!options.allPorts) {
         list = listedPorts(options.link, options.portsFile.value_or(""));
-        if (!list.error.empty()) {
-            std::fprintf(stderr, "tarvel-flash update: %s\n", list.error.c_str());
-            return ExitUsage;
-        }
+        if (!list.error.empty()) return commandError("update", ExitUsage, list.error, options.json);
     }
     FleetSignalStop signals(stderr);  // before any other thread
     UpdateSession checked;
     UpdateDownloads downloads;
-    if (std::string problem = prepareImage(options, checked, downloads, human); !problem.empty()) {
-        std::fprintf(stderr, "unusable image: %s\n", problem.c_str());
-        return ExitUnusableImage;
-    }
+    if (std::string problem = prepareImage(options, checked, downloads, human); !problem.empty())
+        return commandError("update", ExitUnusableImage, "unusable image: " + problem, options.json,
+                            imageJson(checked.image, false));
     if (options.allPorts) {
         FleetPortList present = everyPresentPort(options.link);
-        if (!present.error.empty()) {
-            std::fprintf(stderr, "tarvel-flash update: %s\n", present.error.c_str());
-            return ExitUsage;
-        }
+        if (!present.error.empty())
+            return commandError("update", ExitUsage, present.error, options.json);
         std::fprintf(human, "Looking for displays on %zu ports...\n", present.ports.size());
         const std::vector<PortSearch> searches = searchPorts(present.ports, options.link);
         for (const PortSearch& search : searches)
@@ -305,10 +323,11 @@ int runFleet(const UpdateOptions& options) {
             std::fprintf(stderr, "No display found\n");
             reportPortsWithoutADisplay(searches);
             const int status = noDisplayStatus(searches, false);
+            std::fprintf(stderr, "Next step: %s\n", describeNoDisplay(status, true).advice.c_str());
             if (options.json) {
-                nlohmann::json summary = summaryJson({}, status);
+                Json summary = summaryRecord({}, status);
                 summary["ports"] = searchesJson(searches);
-                std::cout << summary.dump() << std::endl;
+                printJsonLine(summary);
             }
             return status;
         }
@@ -324,10 +343,11 @@ int runFleet(const UpdateOptions& options) {
         displays.push_back(std::make_unique<FleetDisplay>(options, port, checked, downloads,
                                                           linkFor(options.link, port),
                                                           terminal ? nullptr : human));
-    if (int signal = signals.signalBeforeStart(); signal != 0) {
-        std::fprintf(stderr, "Stopped by %s before any display was touched.\n", signalName(signal));
-        return 128 + signal;
-    }
+    if (int signal = signals.signalBeforeStart(); signal != 0)
+        return commandError(
+            "update", exitStatusForSignal(signal),
+            std::string("stopped by ") + signalName(signal) + " before any display was touched",
+            options.json);
     signals.watch(displays);
     EndReporter reporter(options, terminal ? nullptr : human);
     EndCount ends;
@@ -349,49 +369,37 @@ int runFleet(const UpdateOptions& options) {
                                           [](const auto& d) { return d->end().status == 0; });
     int status = allSucceeded ? ExitSuccess : ExitSomeFailed;
     for (const auto& d : displays)
-        if (d->end().status > 128) status = d->end().status;  // stopped by a signal
+        if (d->end().status > ExitStoppedBySignal) status = d->end().status;
     printSummary(human, viewsOf(displays));
-    if (options.json) std::cout << summaryJson(displays, status).dump() << std::endl;
+    if (options.json) printJsonLine(summaryRecord(displays, status));
     return status;
 }
 
 int runDiscoverFleet(const LinkOptions& link, bool allPorts, bool json) {
     std::FILE* human = json ? stderr : stdout;
     FleetPortList list = allPorts ? everyPresentPort(link) : listedPorts(link, {});
-    if (!list.error.empty()) {
-        std::fprintf(stderr, "tarvel-flash discover: %s\n", list.error.c_str());
-        return ExitUsage;
-    }
+    if (!list.error.empty()) return commandError("discover", ExitUsage, list.error, json);
     std::fprintf(human, "Looking for displays on %zu ports...\n", list.ports.size());
     const std::vector<PortSearch> searches = searchPorts(list.ports, link);
-    nlohmann::json displays = nlohmann::json::array();
-    std::size_t found = 0;
+    Json displays = Json::array();
     for (const PortSearch& d : searches) {
         if (!d.found) continue;
-        ++found;
-        const bool named = d.session.identityState == 1;
-        const std::string state = named ? "switched on" : "no model reported (in its loader?)";
+        const bool named = d.session.identityState == IdentityModelName;
         std::fprintf(human, "%s  %s  %s  %s\n", d.port.label.c_str(),
                      named ? d.session.displayModelId.c_str() : "-",
-                     d.session.powerCommandStyle == PowStyle ? "POW" : "PON", state.c_str());
-        nlohmann::json j = identityJson(d.session, d.port.choice);
-        j["port"] = d.port.text;
-        j["device"] = d.port.device;
-        j["state"] = state;
-        displays.push_back(j);
+                     d.session.powerCommandStyle == PowStyle ? "POW" : "PON",
+                     discoveredState(d.session, d.switchedOn).c_str());
+        displays.push_back(discoveredJson(d.session, d.port.text, d.port.device, d.switchedOn));
     }
+    const std::size_t found = displays.size();
     std::fprintf(human, "%zu displays found\n", found);
     if (found == 0) std::fprintf(stderr, "No display found\n");
     // Named ports each say why they had no display; of every port searched, only when none had.
     if (!allPorts || found == 0) reportPortsWithoutADisplay(searches);
     const int status = found == 0 ? noDisplayStatus(searches, !allPorts) : ExitSuccess;
-    if (json)
-        std::cout << nlohmann::json{{"displays", displays},
-                                    {"found", found},
-                                    {"ports", searchesJson(searches)},
-                                    {"exitStatus", status}}
-                         .dump(2)
-                  << std::endl;
+    if (found == 0)
+        std::fprintf(stderr, "Next step: %s\n", describeNoDisplay(status, allPorts).advice.c_str());
+    if (json) printJsonLine(discoverRecord(status, displays, searchesJson(searches)));
     return status;
 }
 

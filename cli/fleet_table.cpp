@@ -1,5 +1,6 @@
 #include "cli/fleet_table.h"
 
+#include "cli/json_records.h"
 #include "cli/transfer_progress.h"
 
 #include <algorithm>
@@ -118,23 +119,32 @@ void LiveTable::draw(const std::vector<DisplayView>& views) {
 
 void printSummary(std::FILE* out, const std::vector<DisplayView>& views) {
     const int width = static_cast<int>(portWidth(views));
-    std::fprintf(out, "%-*s  %-13s  %-7s  %8s  %s\n", width, "PORT", "MODEL", "RESULT", "DURATION",
+    std::fprintf(out, "%-*s  %-13s  %-11s  %8s  %s\n", width, "PORT", "MODEL", "RESULT", "DURATION",
                  "CAUSE");
-    std::size_t failed = 0;
+    std::size_t failed = 0, notStarted = 0;
     for (const DisplayView& v : views) {
-        failed += v.succeeded ? 0 : 1;
-        std::string row;
+        const std::string result = v.result.empty() ? (v.succeeded ? "ok" : "FAILED") : v.result;
+        notStarted += result == kNotStarted ? 1 : 0;
+        failed += !v.succeeded && result != kNotStarted ? 1 : 0;
         char text[160];
-        std::snprintf(text, sizeof text, "%-*s  %-13s  %-7s  %8s  ", width,
+        std::snprintf(text, sizeof text, "%-*s  %-13s  %-11s  %8s  ", width,
                       fitted(v.port, static_cast<std::size_t>(width)).c_str(),
-                      fitted(v.model.empty() ? "-" : v.model, 13).c_str(),
-                      v.succeeded ? "ok" : "FAILED", durationText(v.seconds).c_str());
-        row = text + v.cause;
+                      fitted(v.model.empty() ? "-" : v.model, 13).c_str(), result.c_str(),
+                      v.started ? durationText(v.seconds).c_str() : "-");
+        std::string row = text + v.cause;
         row.erase(row.find_last_not_of(' ') + 1);
         std::fprintf(out, "%s\n", row.c_str());
+        // Under a display that did not succeed: where it stands and what to do about it.
+        for (const std::string& warning : v.warnings)
+            std::fprintf(out, "    Warning: %s\n", warning.c_str());
+        if (v.succeeded && v.advice.empty()) continue;
+        if (!v.displayState.empty()) std::fprintf(out, "    Display: %s\n", v.displayState.c_str());
+        if (!v.advice.empty()) std::fprintf(out, "    Next step: %s\n", v.advice.c_str());
     }
-    std::fprintf(out, "%zu of %zu displays updated, %zu failed\n", views.size() - failed,
+    std::fprintf(out, "%zu of %zu displays updated, %zu failed", views.size() - failed - notStarted,
                  views.size(), failed);
+    if (notStarted > 0) std::fprintf(out, ", %zu not started", notStarted);
+    std::fprintf(out, "\n");
     std::fflush(out);
 }
 

@@ -14,7 +14,7 @@ namespace tarvel::cli {
 
 void addLinkOptions(CLI::App& command, LinkOptions& options) {
     command
-        .add_option("--port", options.ports,
+        .add_option("-p,--port", options.ports,
                     "COMn, a serial device path or tcp://HOST:PORT (default: $TARVEL_PORT, "
                     "else search COM1..COM127); once per display to update several")
         ->allow_extra_args(false);
@@ -203,6 +203,13 @@ std::string deviceOf(const std::string& portName, const PortChoice& choice) {
     return PortResolver(portMapOf(choice)).resolve(portName);
 }
 
+std::string portAsNamed(const std::string& portName, const PortChoice& choice) {
+    const auto number = PortResolver::comNumberOf(portName);
+    if (!number) return portName;
+    if (auto it = choice.overrides.find(*number); it != choice.overrides.end()) return it->second;
+    return "COM" + std::to_string(*number);
+}
+
 std::string describePort(const std::string& portName, const PortChoice& choice) {
     const auto number = PortResolver::comNumberOf(portName);
     if (!number) return portName;
@@ -295,10 +302,10 @@ std::vector<std::string> probeLines(const std::vector<PortProbe>& probes,
     return lines;
 }
 
-nlohmann::json probesJson(const std::vector<PortProbe>& probes, const PortChoice& choice) {
-    nlohmann::json list = nlohmann::json::array();
+Json probesJson(const std::vector<PortProbe>& probes, const PortChoice& choice) {
+    Json list = Json::array();
     for (const PortProbe& p : probes)
-        list.push_back({{"port", describePort(p.portName, choice)},
+        list.push_back({{"port", portAsNamed(p.portName, choice)},
                         {"device", deviceOf(p.portName, choice)},
                         {"outcome", outcomeName(p.outcome)},
                         {"reason", probeReason(p)}});

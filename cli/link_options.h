@@ -7,8 +7,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
+#include "cli/json_records.h"
 #include "cli/port_choice.h"
 #include "cli/progress_printer.h"
 #include "cli/signal_stop.h"
@@ -116,13 +115,16 @@ int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPo
 // "/dev/ttyUSB0" and "tcp://host:5000" when --port named the device; plain "COM5" where
 // the name is the device (Windows).
 std::string describePort(const std::string& portName, const PortChoice& choice);
+// The port as the user named it: the device path or tcp:// address --port gave, else
+// "COMn" (never the system's own spelling, such as \\.\COM5).
+std::string portAsNamed(const std::string& portName, const PortChoice& choice);
 // The device a port name reaches in this run; empty when none.
 std::string deviceOf(const std::string& portName, const PortChoice& choice);
 
 // Why each port tried was not the display, one line each ("COM2 (/dev/ttyS1): no such
 // device"); absent ports of a search are counted in one line.
 std::vector<std::string> probeLines(const std::vector<PortProbe>& probes, const PortChoice& choice);
-// The same as a JSON list: port, device, outcome, reason.
-nlohmann::json probesJson(const std::vector<PortProbe>& probes, const PortChoice& choice);
+// The same as a JSON list: port (as named), device, outcome, reason.
+Json probesJson(const std::vector<PortProbe>& probes, const PortChoice& choice);
 
 }  // namespace tarvel::cli

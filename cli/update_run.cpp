@@ -1,7 +1,9 @@
 #include "cli/update_run.h"
 
+#include "cli/edid_record.h"
 #include "cli/exit_status.h"
 #include "cli/identity_report.h"
+#include "cli/signal_stop.h"
 #include "image/image_kind.h"
 #include "link/power_on.h"
 #include "link/update_worker.h"
@@ -45,6 +47,14 @@ std::string plural(std::size_t n, const char* one) {
     return grouped(n) + " " + one + (n == 1 ? "" : "s");
 }
 
+std::size_t updateBlocks(const UpdateDownloads& d) {
+    return isMainFirmware(d.kind) ? d.firmwareBlockCount() : d.blockDownloads.size();
+}
+
+std::size_t updateDataBytes(const UpdateDownloads& d) {
+    return isMainFirmware(d.kind) ? firmwareDataBytes(d) : d.imageSize;
+}
+
 int exitStatusFor(UpdateResult result) {
     const ResultInfo& info = lookupResult(result);
     if (info.outcome == ResultOutcome::Success) return ExitSuccess;
@@ -71,17 +81,29 @@ std::optional<RunEnd> heldPortEnd(const UpdateFailure& failure, UpdateResult res
 }
 }  // namespace
 
+std::string outcomeOf(const RunEnd& end) {
+    return end.outcome.empty() ? outcomeName(end.status) : end.outcome;
+}
+
+RunEnd stoppedEnd(RunEnd end, const UpdateStop& stop, int signal, std::uint8_t kind) {
+    end.status = exitStatusForSignal(signal);
+    end.report = describeStop(stop, signalName(signal), kind, end.failure);
+    end.message = std::string("Stopped by ") + signalName(signal);
+    end.summary.clear();
+    return end;
+}
+
 std::string successSummary(const UpdateSession& session, const UpdateDownloads& downloads,
                            const std::string& portLabel, std::chrono::duration<double> took) {
     std::string what;
     if (isMainFirmware(downloads.kind))
-        what = plural(downloads.firmwareBlockCount(), "block") + ", " +
-               plural(firmwareDataBytes(downloads), "byte") + " acknowledged by CRC";
+        what = plural(updateBlocks(downloads), "block") + ", " +
+               plural(updateDataBytes(downloads), "byte") + " acknowledged by CRC";
     else if (isEdid(downloads.kind))
-        what = plural(downloads.imageSize, "byte") + " of EDID acknowledged";
+        what = plural(updateDataBytes(downloads), "byte") + " of EDID acknowledged";
     else
-        what = plural(downloads.blockDownloads.size(), "block") + ", " +
-               plural(downloads.imageSize, "byte") + " acknowledged and written to flash";
+        what = plural(updateBlocks(downloads), "block") + ", " +
+               plural(updateDataBytes(downloads), "byte") + " acknowledged and written to flash";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", took.count());
     return session.image.fileName + " written to " + portLabel + ": " + what + " in " + seconds;
@@ -113,19 +135,29 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const
         RunEnd none{status, "No display found", std::nullopt, discovery.openFailures()};
         none.probes = discovery.probes();
         const auto lines = probeLines(none.probes, choice);
+        none.report = describeNoDisplay(status, choice.portIndex == 0);
         none.report.cause = lines.empty() ? "" : lines.front();
         if (lines.size() > 1) none.report.cause += "; " + lines.back();
         return none;
     }
+    RunEnd end;
+    end.blocks = updateBlocks(downloads);
+    end.bytes = updateDataBytes(downloads);
+    if (isEdid(downloads.kind)) end.edid = edidStampJson(session, downloads);
     if (!IsDisplayCompatible(session.image.kind, session.image.modelName, session.identityState,
-                             session.displayModelId) &&
-        !options.ignoreModel)
-        return {ExitIncompatible,
-                "the display (" + session.displayModelId + ") is not compatible with this " +
-                    "firmware update, which is for (" + session.image.modelName +
-                    ") only; --ignore-model writes it anyway",
-                std::nullopt,
-                {}};
+                             session.displayModelId)) {
+        if (!options.ignoreModel) {
+            end.status = ExitIncompatible;
+            end.message = "the display (" + session.displayModelId +
+                          ") is not compatible with this firmware update, which is for (" +
+                          session.image.modelName + ") only";
+            end.report = describeIncompatible(session.displayModelId, session.image.modelName);
+            return end;
+        }
+        end.warnings.push_back("--ignore-model: writing firmware for " + session.image.modelName +
+                               " to a display that reports model " + session.displayModelId);
+        listener.warning(end.warnings.back());
+    }
 
     FailureKeeper keeper(observer);
     const auto updateStarted = std::chrono::steady_clock::now();
@@ -133,17 +165,23 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const
                                      : runUpdate(session, downloads, opener, clock, keeper);
     listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
+    end.status = exitStatusFor(result);
+    end.message = info.statusText;
+    end.result = result;
+    end.failure = keeper.failure();
     if (info.outcome != ResultOutcome::Success && keeper.failure()) {
         if (auto held = heldPortEnd(*keeper.failure(), result, session.image.kind,
-                                    describePort(session.portName, choice)))
+                                    describePort(session.portName, choice))) {
+            held->blocks = end.blocks;
+            held->bytes = end.bytes;
+            held->edid = end.edid;
+            held->warnings = end.warnings;
             return *held;
-        RunEnd failed{exitStatusFor(result), std::string(info.statusText), result, {}};
-        failed.failure = keeper.failure();
-        failed.report = describeFailure(*keeper.failure(), session.image.kind,
-                                        deviceOf(session.portName, choice));
-        return failed;
+        }
+        end.report = describeFailure(*keeper.failure(), session.image.kind,
+                                     deviceOf(session.portName, choice));
+        return end;
     }
-    RunEnd end{exitStatusFor(result), std::string(info.statusText), result, {}};
     if (info.outcome == ResultOutcome::Success) {
         end.summary = successSummary(session, downloads, describePort(session.portName, choice),
                                      std::chrono::steady_clock::now() - updateStarted);
@@ -152,59 +190,22 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const
         clock.sleep(kPowerOnDelay);
         sendPowerOn(session, opener, clock);
         end.poweredOn = queryPoweredOn(session, opener, clock);
+        end.report = describeSuccess(session.image.kind, end.poweredOn.value_or(false));
     }
     return end;
 }
 
 void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human) {
-    if (end.status == ExitSuccess) {
-        std::fprintf(human, "%s\n", end.message.c_str());
-        if (end.poweredOn && *end.poweredOn)
-            std::fprintf(human, "display restarted and switched on\n");
-        else
-            std::fprintf(human,
-                         "display restarted; it did not confirm power-on: switch it on with its "
-                         "remote or button\n");
-        std::fprintf(human, "%s\n", end.summary.c_str());
-        return;
-    }
-    std::fprintf(stderr, "%s\n", end.message.c_str());
-    if (!end.probes.empty()) {
-        for (const std::string& line : probeLines(end.probes, choice))
-            std::fprintf(stderr, "  %s\n", line.c_str());
-        return;
-    }
-    if (!end.report.cause.empty()) std::fprintf(stderr, "Cause: %s\n", end.report.cause.c_str());
+    std::FILE* out = end.status == ExitSuccess ? human : stderr;
+    std::fprintf(out, "%s\n", end.message.c_str());
+    for (const std::string& line : probeLines(end.probes, choice))
+        std::fprintf(out, "  %s\n", line.c_str());
+    if (end.probes.empty() && !end.report.cause.empty())
+        std::fprintf(out, "Cause: %s\n", end.report.cause.c_str());
     if (!end.report.displayState.empty())
-        std::fprintf(stderr, "Display: %s\n", end.report.displayState.c_str());
-    if (!end.report.advice.empty())
-        std::fprintf(stderr, "Next step: %s\n", end.report.advice.c_str());
-}
-
-nlohmann::json runJson(const RunEnd& end, const UpdateSession& session, const PortChoice& choice) {
-    nlohmann::json j;
-    j["exitStatus"] = end.status;
-    j["message"] = end.message;
-    if (end.result) {
-        const ResultInfo& info = lookupResult(*end.result);
-        j["result"] = *end.result;
-        j["resultName"] = info.name;
-        j["success"] = info.outcome == ResultOutcome::Success;
-    } else {
-        j["success"] = false;
-    }
-    if (!end.report.cause.empty()) j["cause"] = end.report.cause;
-    if (!end.report.displayState.empty()) j["displayState"] = end.report.displayState;
-    if (!end.report.advice.empty()) j["advice"] = end.report.advice;
-    if (!end.probes.empty()) j["ports"] = probesJson(end.probes, choice);
-    if (!end.summary.empty()) j["summary"] = end.summary;
-    if (end.result && lookupResult(*end.result).outcome == ResultOutcome::Success)
-        j["poweredOn"] = end.poweredOn ? nlohmann::json(*end.poweredOn) : nlohmann::json();
-    if (session.identityState != 2) j["display"] = identityJson(session, choice);
-    j["image"] = {{"kind", session.image.kind},
-                  {"model", session.image.modelName},
-                  {"version", session.image.version}};
-    return j;
+        std::fprintf(out, "Display: %s\n", end.report.displayState.c_str());
+    if (!end.report.advice.empty()) std::fprintf(out, "Next step: %s\n", end.report.advice.c_str());
+    if (!end.summary.empty()) std::fprintf(human, "%s\n", end.summary.c_str());
 }
 
 }  // namespace tarvel::cli

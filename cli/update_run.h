@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/failure_report.h"
 #include "cli/image_options.h"
+#include "cli/json_records.h"
 #include "cli/link_options.h"
 #include "link/discovery.h"
 #include "link/observer.h"
@@ -45,13 +44,27 @@ struct RunEnd {
     std::optional<UpdateResult> result;
     std::vector<PortOpenFailure> openFailures;  // when no display was found
     std::vector<PortProbe> probes;              // when no display was found: every port tried
-    // A failed update: what the engine saw, and the words for it.
+    // A failed update: what the engine saw. For every ending: the words for it.
     std::optional<UpdateFailure> failure;
     FailureReport report;
+    // "not started" for a display a signal stopped before its turn; else empty, and the
+    // outcome follows from the status (outcomeName).
+    std::string outcome;
+    std::vector<std::string> warnings;  // e.g. a model check that --ignore-model overrode
     // A successful update: the last line, and whether the display said it is on afterwards.
     std::string summary;
     std::optional<bool> poweredOn;
+    // What the update was to write: its blocks and data bytes; for an EDID the stamp.
+    std::size_t blocks = 0;
+    std::size_t bytes = 0;
+    std::optional<Json> edid;
 };
+
+// "success", "failed", ..., "not started".
+std::string outcomeOf(const RunEnd& end);
+
+// The ending of a run a signal stopped (as 128 + the signal), keeping what it had found.
+RunEnd stoppedEnd(RunEnd end, const UpdateStop& stop, int signal, std::uint8_t kind);
 
 // "TVL5500_V105.hex written to COM5 (/dev/ttyUSB0): 17 blocks, 67,584 bytes acknowledged
 // by CRC in 52.3 s"
@@ -69,6 +82,8 @@ class RunListener {
         (void)found;
     }
     virtual void updateEnded() {}
+    // Something the user should know, which does not stop the run.
+    virtual void warning(const std::string& text) { (void)text; }
 };
 
 // Loads the image into the session and builds what the update will send, before any port
@@ -83,12 +98,9 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const
                      const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
                      EngineObserver& observer, RunListener& listener, UpdateStop* stop = nullptr);
 
-// The last lines of one display's run: on success the status text, whether the display
-// came back on and the summary (to human); on failure the status text, the cause, the
+// The last lines of one display's run: on success the status text, the display's state,
+// what it needs next and the summary (to human); otherwise the status text, the cause, the
 // display's state and the next step (to stderr).
 void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human);
-
-// The JSON of one display's run: exit status, message, result, display, image.
-nlohmann::json runJson(const RunEnd& end, const UpdateSession& session, const PortChoice& choice);
 
 }  // namespace tarvel::cli

@@ -14,6 +14,8 @@ namespace tarvel {
 // `tarvel-flash plan` and `tarvel-flash update` all take the stamp and its defaults from here.
 
 inline constexpr std::size_t kEdidBufferSize = 256;
+// The year a year index of 0 stands for.
+inline constexpr int kEdidYearBase = 2010;
 
 // What is stamped into an EDID's first block before it is sent.
 struct EdidStamp {

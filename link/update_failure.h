@@ -31,7 +31,10 @@ struct UpdateFailure {
     std::uint32_t waitedMs = 0;            // NoAnswer: the read's time limit, protocol time
     std::vector<std::uint8_t> answer;      // WrongAnswer / Refused: the last answer's bytes
     bool flashChanged = false;  // the display's flash (or EDID memory) was already touched
-    std::string detail;         // PortNotOpened, ImageUnusable: the system's own words
+    // The display was asked to enter its loader ("URT"): it no longer runs its firmware,
+    // even while its flash is unchanged.
+    bool updateModeRequested = false;
+    std::string detail;                     // PortNotOpened, ImageUnusable: the system's own words
     OpenError openError = OpenError::None;  // PortNotOpened: why the open failed
     std::optional<PortState> portState;     // PortNotOpened: who holds the port, if known
 };

@@ -34,6 +34,8 @@ bool WorkerContext::beginFlashChange() {
 }
 
 bool WorkerContext::requestUpdateMode(Millis pauseAfterRequest) {
+    // A stop that came first keeps the request off the line (the port sends nothing then).
+    updateModeRequested_ = !stop_.stopRequested();
     write(makeControlSet("URT", 0));
     read(kUpdateModeAnswerSize);
     // Only the EDID sequence pauses here; the others go straight on.
@@ -119,6 +121,7 @@ UpdateFailure WorkerContext::failure() const {
     if (!failureNoted_) f.frame = "update";
     if (stop_.stopRequested()) f.cause = FailureCause::Stopped;
     f.flashChanged = flashChanged_;
+    f.updateModeRequested = updateModeRequested_;
     return f;
 }
 

@@ -106,6 +106,7 @@ class WorkerContext {
     UpdateFailure failure_;
     bool failureNoted_ = false;
     bool flashChanged_ = false;
+    bool updateModeRequested_ = false;
 };
 
 UpdateResult runMainFirmwareSequence(WorkerContext& context);

@@ -98,8 +98,9 @@ TEST_F(ToolAgainstDisplay, LogNamesTheCheckedImageWhenTheFileIsReplacedMeanwhile
     tool.join();
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto record = nlohmann::json::parse(readWhole(log));
-    EXPECT_EQ(record["sha256"], checked);
-    EXPECT_NE(record["sha256"], runProgram({"sha256sum", image.string()}).out.substr(0, 64));
+    EXPECT_EQ(record["image"]["sha256"], checked);
+    EXPECT_NE(record["image"]["sha256"],
+              runProgram({"sha256sum", image.string()}).out.substr(0, 64));
 }
 
 // The record names the device that was opened: a COM port of the settings' port map is
@@ -122,9 +123,11 @@ TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
         runTool({"discover", "--port", sim->portPath(), "--time-scale", kScale, "--json"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     auto found = nlohmann::json::parse(run.out);
-    EXPECT_EQ(found["found"], true);
-    EXPECT_EQ(found["model"], "XY-100");
-    EXPECT_EQ(found["port"], sim->portPath());
+    EXPECT_EQ(found["found"], 1);
+    ASSERT_EQ(found["displays"].size(), 1u) << run.out;
+    EXPECT_EQ(found["displays"][0]["model"], "XY-100");
+    EXPECT_EQ(found["displays"][0]["port"], sim->portPath());
+    EXPECT_EQ(found["displays"][0]["displayState"], "already on");
 }
 
 // After a successful update the display gets the power-on frames with the wizard's

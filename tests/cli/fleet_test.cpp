@@ -108,7 +108,7 @@ TEST(Fleet, OneDisplayLosingPowerFailsAloneAndIsNamed) {
         EXPECT_EQ(objects[i]["exitStatus"], isLost ? 5 : 0) << objects[i].dump();
     }
     const nlohmann::json& summary = objects.back();
-    EXPECT_EQ(summary["summary"], true);
+    EXPECT_EQ(summary["type"], "summary");
     EXPECT_EQ(summary["succeeded"], 7);
     ASSERT_EQ(summary["failed"].size(), 1u);
     EXPECT_EQ(summary["failed"][0]["port"], lost);
@@ -117,12 +117,19 @@ TEST(Fleet, OneDisplayLosingPowerFailsAloneAndIsNamed) {
     const auto records = jsonLines(readWhole(log));
     ASSERT_EQ(records.size(), 8u);
     for (const auto& r : records) {
-        EXPECT_EQ(r["result"], r["port"] == lost ? "failed" : "success") << r.dump();
-        EXPECT_EQ(r["model"], "TVL-5500");
-        EXPECT_EQ(r["image"], "TVL5500_V105.hex");
-        EXPECT_EQ(r["sha256"].get<std::string>().size(), 64u);
-        EXPECT_EQ(r["kind"], "MainFirmwareA");
-        EXPECT_EQ(r["version"], "V1.05a");
+        EXPECT_EQ(r["outcome"], r["port"] == lost ? "failed" : "success") << r.dump();
+        EXPECT_EQ(r["display"]["model"], "TVL-5500");
+        EXPECT_EQ(r["image"]["file"], "TVL5500_V105.hex");
+        EXPECT_EQ(r["image"]["sha256"].get<std::string>().size(), 64u);
+        EXPECT_EQ(r["image"]["kind"], "MainFirmwareA");
+        EXPECT_EQ(r["image"]["version"], "V1.05a");
+        // The failed display's record says where it stands and what to do, as the JSON does.
+        if (r["port"] == lost) {
+            EXPECT_EQ(r["displayState"],
+                      "the display's flash is erased and it waits in its loader");
+            EXPECT_NE(r["advice"].get<std::string>().find("run the same update again"),
+                      std::string::npos);
+        }
     }
 
     ptys->stop();
@@ -218,9 +225,10 @@ TEST(Fleet, OnePortLogsItsUpdate) {
     const auto records = jsonLines(readWhole(log));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["port"], sim->portPath());
-    EXPECT_EQ(records[0]["result"], "success");
+    EXPECT_EQ(records[0]["outcome"], "success");
     // The image's digest as coreutils computes it.
-    EXPECT_EQ(records[0]["sha256"], runProgram({"sha256sum", kMainSample}).out.substr(0, 64));
+    EXPECT_EQ(records[0]["image"]["sha256"],
+              runProgram({"sha256sum", kMainSample}).out.substr(0, 64));
 }
 
 TEST(Fleet, UsageAndImageErrorsComeBeforeAnyPortOpens) {
@@ -252,7 +260,8 @@ TEST(Fleet, DiscoverOnSeveralPortsListsEveryDisplay) {
     std::map<std::string, nlohmann::json> byPort;
     for (const auto& d : found["displays"]) byPort[d["port"]] = d;
     EXPECT_EQ(byPort[sims->portPaths()[0]]["model"], "TVL-5500");
-    EXPECT_EQ(byPort[sims->portPaths()[1]]["identityState"], 0);  // in its loader
+    EXPECT_EQ(byPort[sims->portPaths()[1]]["identity"], "no model name");  // in its loader
+    EXPECT_EQ(byPort[sims->portPaths()[1]]["model"], nullptr);
     EXPECT_EQ(byPort[sims->portPaths()[2]]["powerCommandStyle"], "PON");
 }
 
@@ -308,14 +317,14 @@ TEST(Fleet, NoDisplayAnywhereSaysWhyForEachPort) {
         EXPECT_NE(run.err.find("  COM7 (" + refusedPort + "): connection refused\n"),
                   std::string::npos)
             << run.err;
-        // The update prints a JSON line per display and the summary; discovery one object.
-        const auto summary =
-            command == "update" ? jsonLines(run.out).back() : nlohmann::json::parse(run.out);
+        // The update prints its summary line; discovery its one line.
+        const auto summary = nlohmann::json::parse(run.out);
+        EXPECT_EQ(summary["type"], command == "update" ? "summary" : "discover");
         std::map<std::string, std::string> reasons;
         for (const auto& port : summary["ports"]) reasons[port["port"]] = port["reason"];
-        EXPECT_EQ(reasons, (std::map<std::string, std::string>{
-                               {silentPort, "no answer to the power query"},
-                               {"COM7 (" + refusedPort + ")", "connection refused"}}))
+        EXPECT_EQ(reasons,
+                  (std::map<std::string, std::string>{{"COM4", "no answer to the power query"},
+                                                      {"COM7", "connection refused"}}))
             << run.out;
         EXPECT_EQ(summary["exitStatus"], 3);
     }

@@ -50,18 +50,18 @@ TEST(InfoCommand, JsonNamesEveryKind) {
         ASSERT_EQ(r.exitStatus, 0) << c.fileName << ": " << r.err;
         auto j = nlohmann::json::parse(r.out);
         EXPECT_EQ(j["ok"], true) << c.fileName;
-        EXPECT_EQ(j["kind"], c.kind) << c.fileName;
-        EXPECT_EQ(j["kindName"], c.kindName) << c.fileName;
-        EXPECT_EQ(j["modelName"], c.modelName) << c.fileName;
-        EXPECT_EQ(j["version"], c.version) << c.fileName;
-        EXPECT_EQ(j["fileName"], c.fileName) << c.fileName;
+        EXPECT_EQ(j["image"]["kindNumber"], c.kind) << c.fileName;
+        EXPECT_EQ(j["image"]["kind"], c.kindName) << c.fileName;
+        EXPECT_EQ(j["image"]["model"], c.modelName) << c.fileName;
+        EXPECT_EQ(j["image"]["version"], c.version) << c.fileName;
+        EXPECT_EQ(j["image"]["file"], c.fileName) << c.fileName;
         EXPECT_EQ(j["serialSuggestion"], c.serial) << c.fileName;
         EXPECT_EQ(j["serialSuggestionHex"],
                   hexText(std::span(reinterpret_cast<const std::uint8_t*>(c.serial),
                                     std::strlen(c.serial))))
             << c.fileName;
         EXPECT_EQ(j["error"], "") << c.fileName;
-        EXPECT_FALSE(j["releaseDate"].get<std::string>().empty()) << c.fileName;
+        EXPECT_FALSE(j["image"]["releaseDate"].get<std::string>().empty()) << c.fileName;
         EXPECT_NE(j["description"].get<std::string>().find(c.fileName), std::string::npos);
     }
 }
@@ -105,8 +105,9 @@ TEST(InfoCommand, FailureShowsTheFixedTextAndTheReason) {
     EXPECT_EQ(r.exitStatus, 1);
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["ok"], false);
-    EXPECT_TRUE(j["kind"].is_null());
-    EXPECT_EQ(j["fileName"], "missing.hex");
+    EXPECT_TRUE(j["image"]["kind"].is_null());  // never main firmware's 0
+    EXPECT_TRUE(j["image"]["kindNumber"].is_null());
+    EXPECT_EQ(j["image"]["file"], "missing.hex");
     EXPECT_EQ(j["description"], "File not found or Firmware Hex file format error!");
     EXPECT_EQ(j["error"], "cannot open " + dir.folder() + "missing.hex: No such file or directory");
 }
@@ -119,7 +120,7 @@ TEST(InfoCommand, NameWithoutFolderIsReadFromTheWorkingFolder) {
     ToolRun r = runTool(dir, {"info", "here.hex", "--json"});
     std::filesystem::current_path(previous);
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(nlohmann::json::parse(r.out)["version"], "V0.09");
+    EXPECT_EQ(nlohmann::json::parse(r.out)["image"]["version"], "V0.09");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(DiscoveryReasonThroughThePortMap, ComPortIsShownWithItsDevice) {
     EXPECT_EQ(run.exitStatus, 3) << run.err;
     EXPECT_TRUE(contains(run.err, "  COM2 (" + device + "): no such device\n")) << run.err;
     const auto j = nlohmann::json::parse(run.out);
-    EXPECT_EQ(j["ports"][0]["port"], "COM2 (" + device + ")");
+    EXPECT_EQ(j["ports"][0]["port"], "COM2");
     EXPECT_EQ(j["ports"][0]["device"], device);
 }
 
@@ -231,7 +231,7 @@ TEST_F(ToolMessages, SuccessEndsWithTheSummaryAndSaysTheDisplayCameBackOn) {
     EXPECT_FALSE(contains(run.out, "Switched on with")) << run.out;
     EXPECT_TRUE(std::regex_search(
         run.out, std::regex("Complete firmware download, please wait...\n"
-                            "display restarted and switched on\n"
+                            "Display: the display restarted with the new firmware and is on\n"
                             "TVL5500_V105.hex written to " +
                             sim->portPath() +
                             R"(: 9 blocks, 34,816 bytes acknowledged by CRC in \d+\.\d s\n$)")))
@@ -249,8 +249,8 @@ TEST_F(ToolMessages, DisplayThatStaysOffAfterTheUpdateIsNamed) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.err, "Switched on with: PON\n")) << run.err;
     EXPECT_TRUE(contains(run.err,
-                         "display restarted; it did not confirm power-on: switch it on "
-                         "with its remote or button\n"))
+                         "Display: the display restarted with the new firmware but did not "
+                         "confirm it is on\nNext step: switch it on with its remote or button\n"))
         << run.err;
     const auto j = nlohmann::json::parse(run.out);
     EXPECT_TRUE(j["poweredOn"].is_null()) << "no answer";
@@ -266,7 +266,9 @@ TEST_F(ToolMessages, SearchTriesThePortMapBeforeOnBoardUarts) {
     ToolRun run = runTool({"discover", "--settings", settings.string(), "--time-scale", kScale,
                            "--trace", trace.string(), "--json"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(nlohmann::json::parse(run.out)["port"], "COM90 (" + sim->portPath() + ")");
+    const auto found = nlohmann::json::parse(run.out)["displays"][0];
+    EXPECT_EQ(found["port"], "COM90");
+    EXPECT_EQ(found["device"], sim->portPath());
     const std::string traceText = readWhole(trace);
     std::istringstream lines(traceText);
     std::string firstOpen;
@@ -362,7 +364,7 @@ TEST_F(ToolMessages, BaudIndexReachesADisplayAtItsControlRate) {
     ToolRun at9600 = runTool({"discover", "--port", sim->portPath(), "--baud-index", "3",
                               "--time-scale", kScale, "--json"});
     EXPECT_EQ(at9600.exitStatus, 0) << at9600.err;
-    EXPECT_EQ(nlohmann::json::parse(at9600.out)["model"], "TVL-5500");
+    EXPECT_EQ(nlohmann::json::parse(at9600.out)["displays"][0]["model"], "TVL-5500");
     EXPECT_EQ(runTool({"discover", "--baud-index", "4"}).exitStatus, 2);
 }
 
@@ -388,15 +390,33 @@ TEST(ToolHabits, MistypedCommandOrOptionGetsASuggestion) {
     }
 }
 
+// Every command's help, asked either way, ends with its examples, the environment it
+// reads and its exit statuses; the commands that write say what is verified.
 TEST(ToolHabits, HelpShowsExamplesTheEnvironmentAndTheExitStatuses) {
     ToolRun run = runTool({"--help"});
     EXPECT_EQ(run.exitStatus, 0);
     for (const std::string part :
-         {"Examples:\n", "tarvel-flash update TVL5500_V105.hex --port COM5", "tarvel-flash ports",
-          "TARVEL_PORT", "Exit status: 0 success", "10 port is a system console"})
+         {"Examples:\n", "tarvel-flash update TVL5500_V105.hex -p COM5", "tarvel-flash ports",
+          "TARVEL_PORT", "Exit status: 0 success", "10 port is a system console",
+          "128+N stopped by signal N", "no read-back"})
         EXPECT_TRUE(contains(run.out, part)) << part;
     // The update reads no file once it has begun, so no status says the file failed then.
     EXPECT_FALSE(contains(run.out, "image file failed")) << run.out;
+    for (const std::string command : {"info", "plan", "discover", "update", "ports"}) {
+        const ToolRun viaHelp = runTool({"help", command});
+        const ToolRun viaOption = runTool({command, "-h"});
+        EXPECT_EQ(viaHelp.exitStatus, 0) << command;
+        EXPECT_EQ(viaHelp.out, viaOption.out) << command;
+        for (const std::string& part :
+             {std::string("Examples:\n  tarvel-flash ") + command, std::string("\nEnvironment:\n"),
+              std::string("\nExit status: 0 ")})
+            EXPECT_TRUE(contains(viaHelp.out, part)) << command << ": " << part << viaHelp.out;
+    }
+    EXPECT_TRUE(contains(runTool({"help", "update"}).out, "cannot be read back"));
+    const ToolRun unknown = runTool({"help", "udpate"});
+    EXPECT_EQ(unknown.exitStatus, 2);
+    EXPECT_TRUE(contains(unknown.err, "unknown command 'udpate'; did you mean update?"))
+        << unknown.err;
 }
 
 TEST(ToolHabits, PortComesFromTheEnvironmentUnlessOneIsNamed) {

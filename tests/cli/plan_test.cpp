@@ -134,7 +134,7 @@ TEST_F(PlanCommand, MainFirmwareFramesAreTheBlocksInOrder) {
     append(expected, firmwareFrame(0x0061, 0x0000, c));
     EXPECT_EQ(slurpBytes(framesPath()), expected);
     json report = json::parse(run.out);
-    EXPECT_EQ(report["kindName"], "MainFirmwareA");
+    EXPECT_EQ(report["image"]["kind"], "MainFirmwareA");
     EXPECT_EQ(report["lastOutcome"], 3);
     ASSERT_EQ(report["blocks"].size(), 2u);
     EXPECT_EQ(report["blocks"][0]["length"], 48);
@@ -206,7 +206,7 @@ TEST_F(PlanCommand, SubMicroFramesAreWholeBlocksThenWriteFlash) {
         SCOPED_TRACE(c.kind);
         test::ToolRun run = plan("SUB.hex", smallHex(c.image));
         ASSERT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_EQ(json::parse(run.out)["kindName"], c.kind);
+        EXPECT_EQ(json::parse(run.out)["image"]["kind"], c.kind);
         Bytes sent = c.image;
         sent.resize(c.count, 0xFF);  // the filler after the data is sent and summed
         Bytes expected;
@@ -262,8 +262,8 @@ TEST_F(PlanCommand, EdidDefaultsAreTodayAndTheDumpsOwnSerial) {
     sys_days newYear{today.year() / January / 1};
     int dayOfYear = static_cast<int>((sys_days{today} - newYear).count()) + 1;
     int offset = 6 + static_cast<int>(weekday{newYear}.c_encoding());
-    EXPECT_EQ(report["yearIndex"], static_cast<int>(today.year()) - 2010);
-    EXPECT_EQ(report["week"], (dayOfYear + offset) / 7);
+    EXPECT_EQ(report["edid"]["yearIndex"], static_cast<int>(today.year()) - 2010);
+    EXPECT_EQ(report["edid"]["week"], (dayOfYear + offset) / 7);
 
     Bytes sent = slurpBytes(framesPath());
     ASSERT_EQ(sent.size(), 134u);
@@ -279,7 +279,7 @@ TEST_F(PlanCommand, SerialIsOneBytePerCharacter) {
     Bytes edid = test::makeEdid(false, "ABC", "SN\xE9\xFC", false);
     test::ToolRun own = plan("PANEL.ddc", edidFile(edid));
     ASSERT_EQ(own.exitStatus, 0) << own.err;
-    EXPECT_EQ(json::parse(own.out)["serial"], "SN\u00E9\u00FC\n        ");
+    EXPECT_EQ(json::parse(own.out)["edid"]["serial"], "SN\u00E9\u00FC\n        ");
     const Bytes unchanged = slurpBytes(framesPath());
     EXPECT_EQ(Bytes(unchanged.begin() + 5 + 77, unchanged.begin() + 5 + 81),
               (Bytes{'S', 'N', 0xE9, 0xFC}));
@@ -396,7 +396,7 @@ TEST(EdidStampOptions, PlanAndUpdateRefuseTheSameValues) {
     test::ToolRun highest =
         runFlash(dir, {"plan", file.string(), "--year-index", "235", "--week", "54", "--json"});
     ASSERT_EQ(highest.exitStatus, 0) << highest.err;
-    EXPECT_EQ(json::parse(highest.out)["yearIndex"], 235);
+    EXPECT_EQ(json::parse(highest.out)["edid"]["yearIndex"], 235);
 }
 
 }  // namespace

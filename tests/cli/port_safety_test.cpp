@@ -261,7 +261,7 @@ TEST_F(ToolOnSharedMachine, WizardsPortMapIsReadFromItsSettingsFile) {
                            "--system-root", root.path().string()});
     ::unsetenv("XDG_CONFIG_HOME");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(nlohmann::json::parse(run.out)["model"], "TVL-5500 LX");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["displays"][0]["model"], "TVL-5500 LX");
 
     ToolRun missing = runTool({"discover", "--port", "COM5", "--settings", "/nonexistent/ports.ini",
                                "--time-scale", kScale});

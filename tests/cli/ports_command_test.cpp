@@ -37,12 +37,13 @@ TEST(PortsCommand, ListsTheMappedPortsWithKindAndHolder) {
     const ToolRun run = runTool(asJson);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto list = nlohmann::json::parse(run.out);
+    EXPECT_EQ(list["type"], "ports");
     bool sawPty = false;
-    for (const auto& port : list) {
+    for (const auto& port : list["ports"]) {
         if (port["port"] != "COM40") continue;
         sawPty = true;
         EXPECT_EQ(port["device"], pty.slavePath());
-        EXPECT_EQ(port["kind"], "pseudo-terminal");
+        EXPECT_EQ(port["deviceKind"], "pseudo-terminal");
         EXPECT_EQ(port["state"], "busy");
         EXPECT_EQ(port["holder"]["pid"], holder.pid());
         EXPECT_TRUE(port["fromPortMap"].get<bool>());

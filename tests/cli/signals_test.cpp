@@ -74,7 +74,15 @@ TEST_P(SignalBeforeTheErase, StopsAtOnceAndChangesNothing) {
     ASSERT_TRUE(tool.waitForOutput("Download ISP code...")) << tool.err();
     tool.signal(GetParam().signal);
     EXPECT_EQ(tool.wait(5s), GetParam().exitStatus) << tool.err();
-    EXPECT_NE(tool.err().find("before the display's flash was touched: nothing was changed."),
+    // The flash is as it was, but the display was sent into its loader: it says so, and how
+    // to get it back.
+    EXPECT_NE(tool.err().find("Display: the display's flash is unchanged, but the display was "
+                              "left in its loader"),
+              std::string::npos)
+        << tool.err();
+    EXPECT_NE(tool.err().find("Next step: run the same update again (the search finds a display "
+                              "in its loader); or, to start the firmware it still holds, power it "
+                              "off"),
               std::string::npos)
         << tool.err();
     expectPortAsFound();
@@ -118,8 +126,8 @@ TEST_F(ToolUnderSignals, SecondSignalStopsTheWriteAndTheSameUpdateRecovers) {
         ASSERT_TRUE(tool.waitForOutput("again within 10 seconds")) << tool.err();
         tool.signal(SIGTERM);
         EXPECT_EQ(tool.wait(5s), 143) << tool.err();
-        EXPECT_NE(tool.err().find("the display has no firmware now and waits in its loader. Run "
-                                  "the same update again to recover it."),
+        EXPECT_NE(tool.err().find("Display: the display has no firmware now and waits in its "
+                                  "loader\nNext step: run the same update again to recover it\n"),
                   std::string::npos)
             << tool.err();
     }
@@ -187,7 +195,11 @@ TEST(FleetUnderSignals, DisplaysBeingWrittenGoOnAndTheOthersStop) {
     tool.signal(SIGINT);
     ASSERT_TRUE(tool.waitForOutput("Displays being written: 1.")) << tool.err();
     EXPECT_EQ(tool.wait(), 130) << tool.err();
-    EXPECT_TRUE(tool.waitForOutput("before the display's flash was touched: nothing was changed"));
+    // The two still waiting for their turn were not started: nothing was sent to them.
+    EXPECT_TRUE(tool.waitForOutput("1 of 3 displays updated, 0 failed, 2 not started\n"))
+        << tool.err();
+    EXPECT_TRUE(tool.waitForOutput("not started  "));
+    EXPECT_TRUE(tool.waitForOutput("    Next step: run the update again for this display\n"));
     sim.stop();
     EXPECT_GT(sim.summary(1)["flash"]["size"].get<unsigned>(), 0u);  // finished
     for (int n = 2; n <= 3; ++n) EXPECT_EQ(sim.summary(n)["counts"]["frames"], 0) << n;

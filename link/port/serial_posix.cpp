@@ -258,12 +258,13 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const Host
         ::close(fd);
         return failure(error, devicePath, what);
     };
-    termios found{};
-    if (::tcgetattr(fd, &found) != 0) return fail(OpenError::Other, "not a serial device");
     // TIOCGSERIAL reports no UART type for every USB adapter and cdc-acm device too, so
-    // only the serial core's own record of the slot tells an empty one.
+    // only the serial core's own record of the slot tells an empty one. It comes before
+    // tcgetattr(): the serial core fails every ioctl on an empty slot with EIO.
     if (!describeDevice(devicePath, files).present)
         return fail(OpenError::Absent, "no serial hardware behind this port");
+    termios found{};
+    if (::tcgetattr(fd, &found) != 0) return fail(OpenError::Other, "not a serial device");
     // The open is exclusive. TIOCEXCL keeps other users out, but root bypasses it, so the
     // advisory lock is what makes a second open fail for every user (as serial tools
     // that honour flock() expect). The lock comes first: an open that finds the port held

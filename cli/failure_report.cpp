@@ -1,7 +1,9 @@
 #include "cli/failure_report.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "base/hex_text.h"
 #include "cli/exit_status.h"
@@ -36,10 +38,20 @@ std::string whatWasSent(const UpdateFailure& f) {
     return what;
 }
 
+// A USB adapter's driver hangs its port up as it is unplugged and removes the device a
+// moment later, so the write that failed can come before the device is gone.
+constexpr auto kDeviceRemovalWait = std::chrono::milliseconds(500);
+constexpr auto kDeviceRemovalPoll = std::chrono::milliseconds(10);
+
 bool deviceIsGone(const std::string& device) {
     if (device.empty() || isTcpPortName(device)) return false;
-    std::error_code error;
-    return !std::filesystem::exists(device, error);
+    const auto deadline = std::chrono::steady_clock::now() + kDeviceRemovalWait;
+    for (;;) {
+        std::error_code error;
+        if (!std::filesystem::exists(device, error)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kDeviceRemovalPoll);
+    }
 }
 
 std::string timesText(int attempts) {

@@ -1,0 +1,111 @@
+# The real-driver guest's scenarios, sourced by init: scenario_NAME runs for
+# tarvel.scenario=NAME. Each writes what it saw into /results, one fact a file;
+# scripts/real-drivers judges it there.
+R=/results
+IMAGE=/fixtures/image.hex
+SCALE=$(sed -n 's/.*tarvel\.time_scale=\([0-9.]*\).*/\1/p' /proc/cmdline)
+ADAPTER=/sys/bus/usb-serial/devices/ttyUSB0
+
+# Seconds since boot, to the hundredth.
+now() {
+  read -r up _ < /proc/uptime
+  echo "$up"
+}
+
+# Asks the host to act and waits for its answer (scripts/real-drivers lists what it can do).
+requests=0
+host() {
+  requests=$((requests + 1))
+  echo "$*" > "$R/.request"
+  mv "$R/.request" "$R/request.$requests"
+  while [ ! -e "$R/reply.$requests" ]; do sleep 0.02; done
+  cat "$R/reply.$requests"
+}
+
+# wait_for PATH SECONDS: whether PATH is there within SECONDS.
+wait_for() {
+  tries=$(($2 * 50))
+  while [ ! -e "$1" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.02
+  done
+}
+
+# tool NAME ARGS...: tarvel-flash ARGS with a trace; output, errors and exit status in NAME.*
+tool() {
+  name=$1
+  shift
+  tarvel-flash "$@" --time-scale "$SCALE" --trace "$R/$name.trace" \
+    > "$R/$name.out" 2> "$R/$name.err"
+  echo $? > "$R/$name.status"
+}
+
+update() {
+  name=$1
+  shift
+  tool "$name" update "$IMAGE" "$@"
+}
+
+# port_state NAME DEVICE: the flags the serial core reports and the line settings.
+port_state() {
+  serial-flags "$2" > "$R/$1.flags" 2>&1
+  stty -a -F "$2" > "$R/$1.stty" 2>&1
+}
+
+# The latency timer's values every 20 ms while process $1 runs.
+watch_latency() {
+  while kill -0 "$1" 2> /dev/null; do
+    cat "$ADAPTER/latency_timer"
+    sleep 0.02
+  done | sort -u
+}
+
+# The empty legacy UART slots (no chip behind ttyS2) are still refused at open.
+empty_slot() {
+  update empty_slot --port /dev/ttyS2
+}
+
+scenario_usb() {
+  wait_for "$ADAPTER" 10 || { echo "no USB serial adapter appeared"; return 1; }
+  tarvel-flash ports --json > "$R/ports.out" 2> "$R/ports.err"
+  # What a real FTDI adapter starts with (QEMU's starts at 0).
+  echo 16 > "$ADAPTER/latency_timer"
+  cat "$ADAPTER/latency_timer" > "$R/latency.before"
+  port_state usb.before /dev/ttyUSB0
+  update usb --port /dev/ttyUSB0 &
+  watch_latency $! > "$R/latency.during"
+  wait
+  cat "$ADAPTER/latency_timer" > "$R/latency.after"
+  port_state usb.after /dev/ttyUSB0
+  empty_slot
+}
+
+scenario_uart() {
+  # (busybox stty asks a serial line for its window size too, and says it has none)
+  stty -a -F /dev/ttyS0 > "$R/console.before" 2> /dev/null
+  tool search discover
+  stty -a -F /dev/ttyS0 > "$R/console.after" 2> /dev/null
+  port_state uart.before /dev/ttyS1
+  update uart --port /dev/ttyS1
+  port_state uart.after /dev/ttyS1
+}
+
+scenario_unplug() {
+  wait_for "$ADAPTER" 10 || { echo "no USB serial adapter appeared"; return 1; }
+  update cut --port /dev/ttyUSB0 &
+  job=$!
+  host await firmware-block 2
+  pulled=$(now)
+  host unplug
+  wait $job
+  echo "$pulled $(now)" > "$R/unplug.times"
+  ps > "$R/unplug.ps"
+  ls -l /proc/[0-9]*/fd 2> /dev/null | grep -e ttyUSB -e usb > "$R/unplug.fds"
+  plugged=$(now)
+  host plug
+  wait_for /dev/ttyUSB0 10
+  echo "$plugged $(now)" > "$R/plug.times"
+  ls /sys/bus/usb-serial/devices > "$R/plug.devices"
+  update again --port /dev/ttyUSB0
+}

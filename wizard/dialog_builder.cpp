@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -51,12 +52,41 @@ QWidget* makeButton(const ControlTemplate& c, QWidget& parent) {
     return button;
 }
 
+// A drop-down list's value is the row chosen from its list (mouse, arrow keys, the list's
+// own keyboard search); its edit field only shows that row. Qt would otherwise choose the
+// row whose text was typed when Enter is pressed or the field loses the focus: typing
+// "COM7" and Enter would pick row 7 on top of pressing Next. Before either, the field gets
+// the chosen row's text back, so there is nothing left to match; Enter then goes on to
+// the dialog's buttons as on every page.
+class ChosenRowOnly final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* combo = static_cast<QComboBox*>(watched);
+        if (endsTyping(*event)) combo->setEditText(combo->itemText(combo->currentIndex()));
+        return false;
+    }
+
+  private:
+    static bool endsTyping(const QEvent& event) {
+        if (event.type() == QEvent::FocusOut) return true;
+        if (event.type() != QEvent::KeyPress) return false;
+        const int key = static_cast<const QKeyEvent&>(event).key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+};
+
 QWidget* makeCombo(const ControlTemplate& c, QWidget& parent) {
     auto* combo = new QComboBox(&parent);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // No completion either: a completed text would choose its row.
+    combo->setCompleter(nullptr);
     combo->addItems(c.rows);
     combo->setCurrentIndex(-1);
+    combo->installEventFilter(new ChosenRowOnly(combo));
     return combo;
 }
 

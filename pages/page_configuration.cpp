@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "image/image_kind.h"
 #include "image/load_image.h"
 #include "link/port/port_resolver.h"
+#include "pages/image_file_chooser.h"
 #include "pages/page_updating.h"
 #include "wizard/page_transitions.h"
 
@@ -27,6 +27,7 @@ namespace {
 constexpr int kBrowseButton = 4;
 constexpr int kFilePath = 1002;
 constexpr int kSerialText = 1013;
+constexpr int kPortLabel = 1032;
 constexpr int kPortList = 1048;
 constexpr int kVcomBox = 1011;
 constexpr int kYearList = 1049;
@@ -68,12 +69,6 @@ CPAGE1::CPAGE1(WizardContext& context) : WizardFramePage(context, kConfiguration
     nameFieldControls();
     if (auto* serial = controlAs<QLineEdit>(kSerialText))
         serial->setValidator(new SingleByteText(serial));
-}
-
-// "*.*" matches every name on Windows but only names with a dot elsewhere: "*" is every
-// file on every platform.
-QStringList CPAGE1::imageFileFilters() {
-    return {"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*)"};
 }
 
 QComboBox* CPAGE1::portList() const {
@@ -178,17 +173,24 @@ void CPAGE1::fillPortList() {
     showPortDevice(ports->currentIndex());
 }
 
-// The device line sits under the port list, inside the "Configurations" box: where the
-// box's frame would cut through it, the box grows downward, and nothing else moves.
+// The device line sits under the port list, inside the "Configurations" box, as far below
+// the list as the port label sits below the file field above it. Where the box's frame
+// would cut through the line, the box grows downward, and nothing else moves.
 void CPAGE1::placePortDevice(const QComboBox& ports) {
-    constexpr int kGap = 2;
+    constexpr int kMarginInsideBox = 2;
+    const QWidget* fileField = control(kFilePath);
+    const QWidget* portLabel = control(kPortLabel);
+    const int gap = fileField && portLabel
+                        ? portLabel->geometry().top() - fileField->geometry().bottom() - 1
+                        : kMarginInsideBox;
     const QRect list = ports.geometry();
     const int height = portDevice_->sizeHint().height();
-    portDevice_->setGeometry(list.left(), list.bottom() + kGap, width() - list.left() - 24, height);
+    portDevice_->setGeometry(list.left(), list.bottom() + 1 + gap, width() - list.left() - 24,
+                             height);
     auto* group = findChild<QGroupBox*>();
     if (!group) return;
     const int inside = group->geometry().top() + group->contentsRect().bottom();
-    const int needed = portDevice_->geometry().bottom() + kGap - inside;
+    const int needed = portDevice_->geometry().bottom() + kMarginInsideBox - inside;
     if (needed > 0) group->resize(group->width(), group->height() + needed);
 }
 
@@ -266,11 +268,7 @@ void CPAGE1::refreshPortState() {
 }
 
 void CPAGE1::browse() {
-    QFileDialog chooser(this);
-    chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    // No default suffix: a typed name means that file, with or without an extension.
-    chooser.setNameFilters(imageFileFilters());
+    ImageFileChooser chooser(this);
     if (!session().settings.imageFolder.empty())
         chooser.setDirectory(QString::fromStdString(session().settings.imageFolder));
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;

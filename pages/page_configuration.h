@@ -24,9 +24,6 @@ class CPAGE1 : public WizardFramePage {
     // What a confirmed file choice does: the full path of the chosen file.
     void chooseImageFile(const QString& fullPath);
 
-    // The file chooser's filter, its entries in the order the chooser lists them.
-    static QStringList imageFileFilters();
-
   protected:
     void onNext() override;
     // <Back stays disabled here; page 1 asks the frame for nothing but Next.

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "tests/gui/support/wizard_harness.h"
+#include "wizard/artwork.h"
 #include "wizard/chrome_colours.h"
 #include "wizard/chrome_resources.h"
 #include "wizard/chrome_table.h"
@@ -210,6 +211,46 @@ class ChromePagesTest : public QObject {
             QCOMPARE(QColor(image.pixel(band.left() + 3, band.bottom() - 3)), face);
             QCOMPARE(QColor(image.pixel(page->width() - 20, 20)), tarvel::kPageBackground);
         }
+        QApplication::setPalette(original);
+    }
+
+    // The logo and the bullets have no colour of their own around their drawing: on page 1,
+    // in the system's colours, as on the beige pages, the page shows through their corners
+    // and the bullet's panel.
+    void artworkShowsThePageColourAroundItsDrawing_data() {
+        QTest::addColumn<int>("dialogId");
+        QTest::addColumn<int>("bulletBitmap");
+        QTest::newRow("page 1") << 138 << tarvel::kBulletCurrentBitmap;
+        QTest::newRow("141") << 141 << tarvel::kBulletDoneBitmap;
+        QTest::newRow("149") << 149 << tarvel::kBulletFailedBitmap;
+    }
+    void artworkShowsThePageColourAroundItsDrawing() {
+        QFETCH(int, dialogId);
+        QFETCH(int, bulletBitmap);
+        const QPalette original = QApplication::palette();
+        QPalette palette = original;
+        for (const auto role : {QPalette::Window, QPalette::Button})
+            palette.setColor(role, QColor(90, 160, 200));
+        QApplication::setPalette(palette);
+        WizardHarness wizard;
+        const auto page = plainPage(wizard, dialogId);
+        const QImage image = page->grab().toImage();
+        const QColor pageColour = page->palette().color(QPalette::Window);
+        auto picture = [&](int bitmap) -> QRect {
+            for (auto* label : page->findChildren<QLabel*>())
+                if (label->property("bitmap").toInt() == bitmap && !label->isHidden())
+                    return label->geometry();
+            return {};
+        };
+        const QRect logo = picture(tarvel::kLogoBitmap);
+        const QRect bullet = picture(bulletBitmap);
+        QVERIFY(!logo.isEmpty() && !bullet.isEmpty());
+        const QPoint around[] = {logo.topLeft(),
+                                 logo.bottomRight(),
+                                 bullet.topLeft(),
+                                 bullet.bottomRight(),
+                                 {bullet.right() - 20, bullet.center().y()}};
+        for (const QPoint& at : around) QCOMPARE(QColor(image.pixel(at)), pageColour);
         QApplication::setPalette(original);
     }
 

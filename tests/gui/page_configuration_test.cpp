@@ -19,6 +19,7 @@
 
 #include "image/image_kind.h"
 #include "image/load_image.h"
+#include "pages/image_file_chooser.h"
 #include "pages/page_configuration.h"
 #include "tests/gui/support/wine.h"
 #include "tests/gui/support/wizard_harness.h"
@@ -294,6 +295,77 @@ class PageConfigurationTest : public QObject {
         QCOMPARE(harness.session.edidWeek, std::uint8_t{1});
     }
 
+    // Text typed into a list's edit field is no choice: neither Enter, which presses Next
+    // as on every page, nor leaving the field sets the port, year or week.
+    void typedTextChoosesNoRow_data() {
+        QTest::addColumn<int>("listId");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("leaveWith");
+        QTest::newRow("port, Enter") << 1048 << "COM7" << int(Qt::Key_Return);
+        QTest::newRow("port, keypad Enter") << 1048 << "COM7" << int(Qt::Key_Enter);
+        QTest::newRow("port, Tab") << 1048 << "COM7" << int(Qt::Key_Tab);
+        QTest::newRow("year, Enter") << 1049 << "2013" << int(Qt::Key_Return);
+        QTest::newRow("year, Tab") << 1049 << "2013" << int(Qt::Key_Tab);
+        QTest::newRow("week, Enter") << 1050 << "7" << int(Qt::Key_Return);
+    }
+    void typedTextChoosesNoRow() {
+        QFETCH(int, listId);
+        QFETCH(QString, typed);
+        QFETCH(int, leaveWith);
+        WizardHarness harness(PageSet::Real);
+        harness.session.settings.imageFolder = kSamples;
+        harness.session.settings.imageFileName = "TVL5500_VGA.ddc";
+        harness.session.settings.portIndex = 0;
+        harness.session.edidYearIndex = 17;  // beyond the list's rows: no row selected
+        harness.session.edidWeek = 30;
+        auto& page = static_cast<CPAGE1&>(harness.showFrame());
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto* list = page.controlAs<QComboBox>(listId);
+        const int rowBefore = list->currentIndex();
+        list->setFocus();
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list, typed);
+        QCOMPARE(list->currentText(), typed);
+        QTest::keyClick(list, Qt::Key(leaveWith));
+        tarvel::test::settle();
+
+        const UpdateSession& s = harness.session;
+        QCOMPARE(s.settings.portIndex, std::uint8_t{0});
+        QCOMPARE(s.edidYearIndex, std::uint8_t{17});
+        QCOMPARE(s.edidWeek, std::uint8_t{30});
+        QCOMPARE(list->currentIndex(), rowBefore);
+        QCOMPARE(list->currentText(), list->itemText(rowBefore));
+        QCOMPARE(harness.current()->dialogId(),
+                 leaveWith == Qt::Key_Tab ? kConfigurationPageId : kPowerPageId);
+    }
+
+    // The list's own ways of choosing still choose: a click on a row of the dropped list,
+    // and the keyboard inside it.
+    void rowsChosenFromTheDroppedList() {
+        Page1Fixture f("TVL5500_V105.hex");
+        f.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.page));
+        QComboBox* ports = f.list(1048);
+        ports->showPopup();
+        QAbstractItemView* view = ports->view();
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex row7 = view->model()->index(7, 0);
+        view->scrollTo(row7);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row7).center());
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(f.harness.session.settings.portIndex, std::uint8_t{7});
+
+        ports->showPopup();
+        QTRY_VERIFY(view->isVisible());
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(f.harness.session.settings.portIndex, std::uint8_t{8});
+        QCOMPARE(ports->currentText(), QString("COM8"));
+        QCOMPARE(f.harness.current()->dialogId(), kConfigurationPageId);
+    }
+
     void nextTakesTheSerialTextAlsoForFirmware() {
         Page1Fixture f("TVL5500_V105.hex");
         auto* serial = f.page->controlAs<QLineEdit>(1013);
@@ -325,56 +397,65 @@ class PageConfigurationTest : public QObject {
         SKIP_CHOOSER_UNDER_WINE();
         Page1Fixture f;
         QStringList filters;
-        QString suffix;
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
         QTimer::singleShot(0, [&] {
             auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(chooser);
             filters = chooser->nameFilters();
-            suffix = chooser->defaultSuffix();
             mode = chooser->fileMode();
             chooser->selectFile(QString::fromStdString(kSamples + "TVL5500_V105.hex"));
             static_cast<QDialog*>(chooser)->accept();
         });
         QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
-        QCOMPARE(filters, CPAGE1::imageFileFilters());
-        QCOMPARE(filters, (QStringList{"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*)"}));
-        QCOMPARE(suffix, QString());
+        QCOMPARE(filters, ImageFileChooser::filters());
+        QCOMPARE(filters,
+                 (QStringList{"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*.*)"}));
         QCOMPARE(mode, QFileDialog::ExistingFile);
         QCOMPARE(f.harness.session.settings.imageFileName, std::string("TVL5500_V105.hex"));
         QVERIFY(f.page->nextButton()->isEnabled());
     }
 
-    // "All Files" lists names without an extension too, and such a name typed in is opened
-    // as it is, not with ".hex" added.
-    void allFilesListsNamesWithoutExtension() {
+    // "All Files (*.*)" lists names without a dot too. A typed name is the file of that
+    // name when it exists; else ".hex" is added to a name without an extension.
+    void chooserTakesTypedNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("exists without extension") << "noext"
+                                                  << "noext";
+        QTest::newRow("found with .hex added") << "main_a"
+                                               << "main_a.hex";
+        QTest::newRow("with its extension") << "noext.hex"
+                                            << "noext.hex";
+    }
+    void chooserTakesTypedNames() {
         SKIP_CHOOSER_UNDER_WINE();
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
         QTemporaryDir dir;
-        QVERIFY(
-            QFile::copy(QString::fromStdString(kSamples + "TQR_V012.hex"), dir.filePath("noext")));
-        QVERIFY(QFile::copy(QString::fromStdString(kSamples + "TQR_V012.hex"),
-                            dir.filePath("noext.hex")));
+        const QString sample = QString::fromStdString(kSamples + "TQR_V012.hex");
+        for (const char* name : {"noext", "noext.hex", "main_a.hex"})
+            QVERIFY(QFile::copy(sample, dir.filePath(name)));
         Page1Fixture f("TVL5500_V105.hex");
         f.harness.session.settings.imageFolder = dir.path().toStdString() + "/";
         QStringList listed;
         QTimer::singleShot(0, [&] {
             auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(chooser);
-            chooser->selectNameFilter("All Files (*)");
+            chooser->selectNameFilter("All Files (*.*)");
             auto* view = chooser->findChild<QAbstractItemView*>("listView");
             QVERIFY(view);
-            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
-            for (int row = 0; row < 2; ++row)
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+            for (int row = 0; row < 3; ++row)
                 listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
             auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
             QVERIFY(name);
-            name->setText("noext");
+            name->setText(typed);
             QTest::keyClick(name, Qt::Key_Return);
         });
         QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
         listed.sort();
-        QCOMPARE(listed, (QStringList{"noext", "noext.hex"}));
-        QCOMPARE(f.harness.session.settings.imageFileName, std::string("noext"));
+        QCOMPARE(listed, (QStringList{"main_a.hex", "noext", "noext.hex"}));
+        QCOMPARE(QString::fromStdString(f.harness.session.settings.imageFileName), chosen);
         QCOMPARE(f.harness.session.image.kind, std::uint8_t{SubMicroTqr});
     }
 
@@ -420,6 +501,10 @@ class PageConfigurationTest : public QObject {
                                 .arg(device->geometry().bottom())
                                 .arg(inside.bottom())));
         QCOMPARE(ports->pos(), page.units().toPixels(QPoint(132, 124)));
+        // As far below the list as the port label is below the file field.
+        const int rowGap = page.control(1032)->y() - page.control(1002)->geometry().bottom();
+        QVERIFY(rowGap > 2);
+        QCOMPARE(device->y() - ports->geometry().bottom(), rowGap);
     }
 
     void tabFollowsTheLayoutAndEnterPressesNext() {

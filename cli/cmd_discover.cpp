@@ -8,6 +8,7 @@
 #include "cli/help_text.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
+#include "cli/port_report.h"
 #include "cli/progress_printer.h"
 #include "cli/signal_stop.h"
 #include "link/discovery.h"

@@ -5,11 +5,11 @@
 
 #include "base/hex_text.h"
 #include "cli/commands.h"
+#include "cli/edid_serial_text.h"
 #include "cli/exit_status.h"
 #include "cli/help_text.h"
 #include "cli/image_options.h"
 #include "cli/json_records.h"
-#include "cli/serial_text.h"
 #include "image/image_kind.h"
 #include "image/load_image.h"
 

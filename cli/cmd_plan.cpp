@@ -9,11 +9,11 @@
 #include "base/hex_text.h"
 #include "cli/commands.h"
 #include "cli/edid_record.h"
+#include "cli/edid_serial_text.h"
 #include "cli/exit_status.h"
 #include "cli/help_text.h"
 #include "cli/image_options.h"
 #include "cli/json_records.h"
-#include "cli/serial_text.h"
 #include "image/image_kind.h"
 #include "link/update_downloads.h"
 

@@ -7,6 +7,7 @@
 #include "cli/help_text.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
+#include "cli/port_report.h"
 #include "cli/progress_printer.h"
 #include "cli/signal_stop.h"
 #include "cli/transfer_progress.h"
@@ -61,8 +62,15 @@ RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoi
     std::fprintf(run.human, "Looking for Display...\n");
     TransferMeter meter(run.link.opener(), run.link.clock());
     SingleRunPrinter listener(run.printer, choice, run.human, meter, downloads);
-    RunEnd end = updateDisplay(options, run.session, choice, downloads, meter.opener(),
-                               meter.clock(), run.signals, listener, &run.signals.stop());
+    RunEnd end = updateDisplay({.options = options,
+                                .session = run.session,
+                                .choice = choice,
+                                .downloads = downloads,
+                                .opener = meter.opener(),
+                                .clock = meter.clock(),
+                                .observer = run.signals,
+                                .listener = listener,
+                                .stop = &run.signals.stop()});
     if (run.signals.stoppedBy() != 0)
         return stoppedEnd(std::move(end), run.signals.stop(), run.signals.stoppedBy(),
                           run.session.image.kind);

@@ -1,6 +1,6 @@
 #include "cli/edid_record.h"
 
-#include "cli/serial_text.h"
+#include "cli/edid_serial_text.h"
 #include "cli/sha256.h"
 #include "link/edid_programming.h"
 

@@ -67,8 +67,15 @@ void FleetDisplay::run() {
         runStart_ = Steady::now();
     }
     onStatus("Looking for Display...");
-    end_ = updateDisplay(options_, session_, port_.choice, downloads_, meter_->opener(),
-                         meter_->clock(), *this, *this, &stop_);
+    end_ = updateDisplay({.options = options_,
+                          .session = session_,
+                          .choice = port_.choice,
+                          .downloads = downloads_,
+                          .opener = meter_->opener(),
+                          .clock = meter_->clock(),
+                          .observer = *this,
+                          .listener = *this,
+                          .stop = &stop_});
     if (stop_.stopRequested() && stoppedBy_ != 0)
         end_ = stoppedEnd(std::move(end_), stop_, stoppedBy_, session_.image.kind);
     traceWritten_ = link_->writeTrace();

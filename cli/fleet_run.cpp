@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cli/exit_status.h"
@@ -14,6 +15,7 @@
 #include "cli/fleet_display.h"
 #include "cli/fleet_table.h"
 #include "cli/identity_report.h"
+#include "cli/port_report.h"
 #include "cli/signal_stop.h"
 
 namespace tarvel::cli {
@@ -295,59 +297,47 @@ bool isFleet(const UpdateOptions& options) {
     return options.link.ports.size() > 1 || options.portsFile || options.allPorts;
 }
 
-int runFleet(const UpdateOptions& options) {
-    std::FILE* human = options.json ? stderr : stdout;
+namespace {
+// The ports the command line and --ports-file name (none under --all); a usage error
+// ends the run with its status.
+std::optional<int> namedPorts(const UpdateOptions& options, FleetPortList& list) {
     if (options.allPorts && (!options.link.ports.empty() || options.portsFile))
         return commandError("update", ExitUsage, "--all searches every port; name no ports",
                             options.json);
-    FleetPortList list;
-    if (!options.allPorts) {
-        list = listedPorts(options.link, options.portsFile.value_or(""));
-        if (!list.error.empty()) return commandError("update", ExitUsage, list.error, options.json);
-    }
-    FleetSignalStop signals(stderr);  // before any other thread
-    UpdateSession checked;
-    UpdateDownloads downloads;
-    if (std::string problem = prepareImage(options, checked, downloads, human); !problem.empty())
-        return commandError("update", ExitUnusableImage, "unusable image: " + problem, options.json,
-                            imageJson(checked.image, false));
-    if (options.allPorts) {
-        FleetPortList present = everyPresentPort(options.link);
-        if (!present.error.empty())
-            return commandError("update", ExitUsage, present.error, options.json);
-        std::fprintf(human, "Looking for displays on %zu ports...\n", present.ports.size());
-        const std::vector<PortSearch> searches = searchPorts(present.ports, options.link);
-        for (const PortSearch& search : searches)
-            if (search.found) list.ports.push_back(search.port);
-        if (list.ports.empty()) {
-            std::fprintf(stderr, "No display found\n");
-            reportPortsWithoutADisplay(searches);
-            const int status = noDisplayStatus(searches, false);
-            std::fprintf(stderr, "Next step: %s\n", describeNoDisplay(status, true).advice.c_str());
-            if (options.json) {
-                Json summary = summaryRecord({}, status);
-                summary["ports"] = searchesJson(searches);
-                printJsonLine(summary);
-            }
-            return status;
-        }
-    }
-    if (!options.link.traceFile.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(options.link.traceFile, error);
-    }
+    if (options.allPorts) return std::nullopt;
+    list = listedPorts(options.link, options.portsFile.value_or(""));
+    if (list.error.empty()) return std::nullopt;
+    return commandError("update", ExitUsage, list.error, options.json);
+}
 
-    const bool terminal = isTerminal(human);
-    std::vector<std::unique_ptr<FleetDisplay>> displays;
-    for (const FleetPort& port : list.ports)
-        displays.push_back(std::make_unique<FleetDisplay>(options, port, checked, downloads,
-                                                          linkFor(options.link, port),
-                                                          terminal ? nullptr : human));
-    if (int signal = signals.signalBeforeStart(); signal != 0)
-        return commandError(
-            "update", exitStatusForSignal(signal),
-            std::string("stopped by ") + signalName(signal) + " before any display was touched",
-            options.json);
+// --all: the ports of every present port on which discovery finds a display; when it finds
+// none, the run's status, after saying why for each port.
+std::optional<int> searchEveryPort(const UpdateOptions& options, std::FILE* human,
+                                   FleetPortList& list) {
+    FleetPortList present = everyPresentPort(options.link);
+    if (!present.error.empty())
+        return commandError("update", ExitUsage, present.error, options.json);
+    std::fprintf(human, "Looking for displays on %zu ports...\n", present.ports.size());
+    const std::vector<PortSearch> searches = searchPorts(present.ports, options.link);
+    for (const PortSearch& search : searches)
+        if (search.found) list.ports.push_back(search.port);
+    if (!list.ports.empty()) return std::nullopt;
+    std::fprintf(stderr, "No display found\n");
+    reportPortsWithoutADisplay(searches);
+    const int status = noDisplayStatus(searches, false);
+    std::fprintf(stderr, "Next step: %s\n", describeNoDisplay(status, true).advice.c_str());
+    if (options.json) {
+        Json summary = summaryRecord({}, status);
+        summary["ports"] = searchesJson(searches);
+        printJsonLine(summary);
+    }
+    return status;
+}
+
+// Runs every display's update (at most --jobs at once), redrawing the live table on a
+// terminal until the last has ended, and once more then.
+void runDisplays(const UpdateOptions& options, std::vector<std::unique_ptr<FleetDisplay>>& displays,
+                 FleetSignalStop& signals, std::FILE* human, bool terminal) {
     signals.watch(displays);
     EndReporter reporter(options, terminal ? nullptr : human);
     EndCount ends;
@@ -364,12 +354,49 @@ int runFleet(const UpdateOptions& options) {
     runner.join();
     signals.unwatch();
     if (terminal) table.draw(viewsOf(displays));
+}
 
+// 0 when every display succeeded, else 8; a signal's status when one stopped a display.
+int fleetStatus(const std::vector<std::unique_ptr<FleetDisplay>>& displays) {
     const bool allSucceeded = std::all_of(displays.begin(), displays.end(),
                                           [](const auto& d) { return d->end().status == 0; });
     int status = allSucceeded ? ExitSuccess : ExitSomeFailed;
     for (const auto& d : displays)
         if (d->end().status > ExitStoppedBySignal) status = d->end().status;
+    return status;
+}
+}  // namespace
+
+int runFleet(const UpdateOptions& options) {
+    std::FILE* human = options.json ? stderr : stdout;
+    FleetPortList list;
+    if (auto usage = namedPorts(options, list)) return *usage;
+    FleetSignalStop signals(stderr);  // before any other thread
+    UpdateSession checked;
+    UpdateDownloads downloads;
+    if (std::string problem = prepareImage(options, checked, downloads, human); !problem.empty())
+        return commandError("update", ExitUnusableImage, "unusable image: " + problem, options.json,
+                            imageJson(checked.image, false));
+    if (options.allPorts)
+        if (auto none = searchEveryPort(options, human, list)) return *none;
+    if (!options.link.traceFile.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.link.traceFile, error);
+    }
+
+    const bool terminal = isTerminal(human);
+    std::vector<std::unique_ptr<FleetDisplay>> displays;
+    for (const FleetPort& port : list.ports)
+        displays.push_back(std::make_unique<FleetDisplay>(options, port, checked, downloads,
+                                                          linkFor(options.link, port),
+                                                          terminal ? nullptr : human));
+    if (int signal = signals.signalBeforeStart(); signal != 0)
+        return commandError(
+            "update", exitStatusForSignal(signal),
+            std::string("stopped by ") + signalName(signal) + " before any display was touched",
+            options.json);
+    runDisplays(options, displays, signals, human, terminal);
+    const int status = fleetStatus(displays);
     printSummary(human, viewsOf(displays));
     if (options.json) printJsonLine(summaryRecord(displays, status));
     return status;

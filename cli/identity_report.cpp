@@ -1,6 +1,7 @@
 #include "cli/identity_report.h"
 
 #include "cli/link_options.h"
+#include "cli/port_report.h"
 
 namespace tarvel::cli {
 namespace {

@@ -1,6 +1,6 @@
 #include "cli/image_options.h"
 
-#include "cli/serial_text.h"
+#include "cli/edid_serial_text.h"
 #include "link/edid_programming.h"
 
 namespace tarvel::cli {

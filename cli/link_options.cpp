@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli/exit_status.h"
+#include "cli/port_report.h"
 #include "cli/port_settings.h"
 #include "link/discovery.h"
 #include "link/port/port_inventory.h"
@@ -39,12 +40,6 @@ void addLinkOptions(CLI::App& command, LinkOptions& options) {
         ->group("");  // hidden: compresses every pause and timeout, for tests
 }
 
-PortResolver::Overrides portMapOf(const PortChoice& choice) {
-    PortResolver::Overrides map = choice.settings;
-    for (const auto& [number, device] : choice.overrides) map[number] = device;
-    return map;
-}
-
 namespace {
 
 PortGuard guardOf(const LinkOptions& options) {
@@ -52,10 +47,6 @@ PortGuard guardOf(const LinkOptions& options) {
     if (!options.systemRoot.empty()) guard.files = HostFiles::under(options.systemRoot);
     guard.allowConsole = options.force;
     return guard;
-}
-
-const std::string& causeOf(const PortOpenFailure& failure) {
-    return failure.state ? failure.state->reason : failure.reason;
 }
 
 }  // namespace
@@ -148,168 +139,6 @@ void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,
     session.settings.ethernetVcom = options.vcom ? 1 : 0;
     session.vcomMode = options.vcom ? 1 : 0;
     session.settings.baudIndex = static_cast<std::uint8_t>(options.baudIndex.value_or(2));
-}
-
-int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPort) {
-    int status = ExitNoDisplay;
-    for (const PortOpenFailure& f : failures) {
-        if (f.error == OpenError::Console && fixedPort) return ExitPortIsConsole;
-        if (f.error == OpenError::Busy) status = ExitPortInUse;
-        if (f.error == OpenError::PermissionDenied && status == ExitNoDisplay)
-            status = ExitPortAccessDenied;
-    }
-    return status;
-}
-
-void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
-                        bool found, std::FILE* out) {
-    for (const PortOpenFailure& f : failures) {
-        const std::string label = describePort(f.portName, choice);
-        if (f.error == OpenError::Busy && f.state) {
-            std::fprintf(out, "%s is %s; nothing was sent to it\n", label.c_str(),
-                         causeOf(f).c_str());
-        } else if (f.error == OpenError::Busy) {
-            std::fprintf(out, "%s is in use by another program (%s); nothing was sent to it\n",
-                         label.c_str(), f.reason.c_str());
-        } else if (f.error == OpenError::Console && choice.portIndex != 0) {
-            std::fprintf(out, "%s is left alone: %s (--force uses it anyway)\n", label.c_str(),
-                         causeOf(f).c_str());
-        } else if (f.error == OpenError::Console) {
-            std::fprintf(out, "%s skipped: %s\n", label.c_str(), causeOf(f).c_str());
-        } else {
-            std::fprintf(out, "cannot open %s: %s\n", label.c_str(), f.reason.c_str());
-        }
-    }
-    if (!found) printAccessAdvice(failures, out);
-}
-
-void printAccessAdvice(const std::vector<PortOpenFailure>& failures, std::FILE* out) {
-#ifdef _WIN32
-    (void)failures;  // no group grants access to a port there
-    (void)out;
-#else
-    const bool permission = std::any_of(failures.begin(), failures.end(), [](const auto& f) {
-        return f.error == OpenError::PermissionDenied;
-    });
-    if (permission)
-        std::fprintf(out,
-                     "You may not use the serial port. Add yourself to the dialout group:\n"
-                     "    sudo usermod -aG dialout $USER\n"
-                     "then log out and in again.\n");
-#endif
-}
-
-std::string deviceOf(const std::string& portName, const PortChoice& choice) {
-    return PortResolver(portMapOf(choice)).resolve(portName);
-}
-
-std::string portAsNamed(const std::string& portName, const PortChoice& choice) {
-    const auto number = PortResolver::comNumberOf(portName);
-    if (!number) return portName;
-    if (auto it = choice.overrides.find(*number); it != choice.overrides.end()) return it->second;
-    return "COM" + std::to_string(*number);
-}
-
-std::string describePort(const std::string& portName, const PortChoice& choice) {
-    const auto number = PortResolver::comNumberOf(portName);
-    if (!number) return portName;
-    if (auto it = choice.overrides.find(*number); it != choice.overrides.end()) return it->second;
-    const std::string shortName = "COM" + std::to_string(*number);
-    const std::string device = deviceOf(portName, choice);
-    if (device.empty() || PortResolver::comNumberOf(device)) return shortName;
-    return shortName + " (" + device + ")";
-}
-
-namespace {
-std::string lowerFirst(std::string text) {
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || text[1] > 'Z'))
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
-// The system's words without the device name it starts with ("/dev/ttyS1: ...").
-std::string withoutDevice(const std::string& reason, const std::string& device) {
-    const std::string head = device + ": ";
-    if (!device.empty() && reason.rfind(head, 0) == 0) return reason.substr(head.size());
-    return reason;
-}
-
-std::string probeReason(const PortProbe& probe) {
-    switch (probe.outcome) {
-        case ProbeOutcome::Absent:
-            if (isTcpPortName(probe.device) || isTcpPortName(probe.portName))
-                return lowerFirst(withoutDevice(probe.reason, probe.device));
-            return "no such device";
-        case ProbeOutcome::NotOpened:
-            return lowerFirst(withoutDevice(probe.reason, probe.device));
-        case ProbeOutcome::NoAnswer:
-            return "no answer to the power query";
-        case ProbeOutcome::LoaderSilent:
-            return "a loader answered, but not to the identify or restart frame";
-        case ProbeOutcome::LinkClosed:
-            if (isTcpPortName(probe.device) || isTcpPortName(probe.portName))
-                return "connection closed by the server";
-            return "the line hung up: nothing is at its other end";
-        case ProbeOutcome::Telnet:
-            return "the device server speaks telnet; set the port to raw TCP";
-        case ProbeOutcome::Echo:
-            return "the port echoes what is sent (a loopback, or a device server's echo)";
-        case ProbeOutcome::Found:
-            return "display found";
-    }
-    return "";
-}
-
-const char* outcomeName(ProbeOutcome outcome) {
-    switch (outcome) {
-        case ProbeOutcome::Absent:
-            return "absent";
-        case ProbeOutcome::NotOpened:
-            return "not opened";
-        case ProbeOutcome::NoAnswer:
-            return "no answer";
-        case ProbeOutcome::LoaderSilent:
-            return "loader silent";
-        case ProbeOutcome::LinkClosed:
-            return "closed";
-        case ProbeOutcome::Telnet:
-            return "telnet";
-        case ProbeOutcome::Echo:
-            return "echo";
-        case ProbeOutcome::Found:
-            return "found";
-    }
-    return "";
-}
-}  // namespace
-
-std::vector<std::string> probeLines(const std::vector<PortProbe>& probes,
-                                    const PortChoice& choice) {
-    std::vector<std::string> lines;
-    std::size_t absent = 0;
-    const bool search = probes.size() > 1;
-    for (const PortProbe& p : probes) {
-        if (search && p.outcome == ProbeOutcome::Absent &&
-            !isTcpPortName(deviceOf(p.portName, choice))) {
-            ++absent;
-            continue;
-        }
-        lines.push_back(describePort(p.portName, choice) + ": " + probeReason(p));
-    }
-    if (absent > 0)
-        lines.push_back(std::to_string(absent) + (lines.empty() ? "" : " other") +
-                        (absent == 1 ? " port" : " ports") + ": no such device");
-    return lines;
-}
-
-Json probesJson(const std::vector<PortProbe>& probes, const PortChoice& choice) {
-    Json list = Json::array();
-    for (const PortProbe& p : probes)
-        list.push_back({{"port", portAsNamed(p.portName, choice)},
-                        {"device", deviceOf(p.portName, choice)},
-                        {"outcome", outcomeName(p.outcome)},
-                        {"reason", probeReason(p)}});
-    return list;
 }
 
 }  // namespace tarvel::cli

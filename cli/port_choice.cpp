@@ -46,4 +46,10 @@ PortChoice choosePort(const std::optional<std::string>& portOption) {
     return choice;
 }
 
+PortResolver::Overrides portMapOf(const PortChoice& choice) {
+    PortResolver::Overrides map = choice.settings;
+    for (const auto& [number, device] : choice.overrides) map[number] = device;
+    return map;
+}
+
 }  // namespace tarvel::cli

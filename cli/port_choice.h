@@ -21,4 +21,8 @@ inline constexpr int kDevicePortNumber = 1;
 
 PortChoice choosePort(const std::optional<std::string>& portOption);
 
+// The settings file's port map with the device --port named on top: what each COM
+// number reaches in this run.
+PortResolver::Overrides portMapOf(const PortChoice& choice);
+
 }  // namespace tarvel::cli

@@ -9,6 +9,7 @@
 #include "cli/exit_status.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
+#include "cli/port_report.h"
 #include "cli/sha256.h"
 
 namespace tarvel::cli {

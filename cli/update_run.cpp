@@ -3,6 +3,7 @@
 #include "cli/edid_record.h"
 #include "cli/exit_status.h"
 #include "cli/identity_report.h"
+#include "cli/port_report.h"
 #include "cli/signal_stop.h"
 #include "image/image_kind.h"
 #include "link/power_on.h"
@@ -120,50 +121,58 @@ std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
     return {};
 }
 
-RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
-                     const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
-                     EngineObserver& observer, RunListener& listener, UpdateStop* stop) {
-    Discovery discovery(session, opener, clock, observer);
-    if (options.link.baudIndex)
-        discovery.setConfiguredRate(static_cast<std::uint8_t>(*options.link.baudIndex));
-    if (choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(options.link, choice));
+namespace {
+// Discovery on the display's port, or the search: nothing when a display was found, else
+// the end saying why none was.
+std::optional<RunEnd> findDisplay(const DisplayUpdate& u) {
+    Discovery discovery(u.session, u.opener, u.clock, u.observer);
+    if (u.options.link.baudIndex)
+        discovery.setConfiguredRate(static_cast<std::uint8_t>(*u.options.link.baudIndex));
+    if (u.choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(u.options.link, u.choice));
     const bool found = discovery.run() == DiscoveryFound;
-    listener.discoveryEnded(session, discovery, found);
-    if (!found) {
-        const int status =
-            portFailureStatus(discovery.openFailures(), session.settings.portIndex != 0);
-        RunEnd none{status, "No display found", std::nullopt, discovery.openFailures()};
-        none.probes = discovery.probes();
-        const auto lines = probeLines(none.probes, choice);
-        none.report = describeNoDisplay(status, choice.portIndex == 0);
-        none.report.cause = lines.empty() ? "" : lines.front();
-        if (lines.size() > 1) none.report.cause += "; " + lines.back();
-        return none;
-    }
-    RunEnd end;
-    end.blocks = updateBlocks(downloads);
-    end.bytes = updateDataBytes(downloads);
-    if (isEdid(downloads.kind)) end.edid = edidStampJson(session, downloads);
-    if (!IsDisplayCompatible(session.image.kind, session.image.modelName, session.identityState,
-                             session.displayModelId)) {
-        if (!options.ignoreModel) {
-            end.status = ExitIncompatible;
-            end.message = "the display (" + session.displayModelId +
-                          ") is not compatible with this firmware update, which is for (" +
-                          session.image.modelName + ") only";
-            end.report = describeIncompatible(session.displayModelId, session.image.modelName);
-            return end;
-        }
-        end.warnings.push_back("--ignore-model: writing firmware for " + session.image.modelName +
-                               " to a display that reports model " + session.displayModelId);
-        listener.warning(end.warnings.back());
-    }
+    u.listener.discoveryEnded(u.session, discovery, found);
+    if (found) return std::nullopt;
+    const int status =
+        portFailureStatus(discovery.openFailures(), u.session.settings.portIndex != 0);
+    RunEnd none{status, "No display found", std::nullopt, discovery.openFailures()};
+    none.probes = discovery.probes();
+    const auto lines = probeLines(none.probes, u.choice);
+    none.report = describeNoDisplay(status, u.choice.portIndex == 0);
+    none.report.cause = lines.empty() ? "" : lines.front();
+    if (lines.size() > 1) none.report.cause += "; " + lines.back();
+    return none;
+}
 
-    FailureKeeper keeper(observer);
+// False, with the end filled in, when the display's model refuses the image; under
+// --ignore-model the end keeps a warning instead.
+bool modelAccepts(const DisplayUpdate& u, RunEnd& end) {
+    const UpdateSession& s = u.session;
+    if (IsDisplayCompatible(s.image.kind, s.image.modelName, s.identityState, s.displayModelId))
+        return true;
+    if (!u.options.ignoreModel) {
+        end.status = ExitIncompatible;
+        end.message = "the display (" + s.displayModelId +
+                      ") is not compatible with this firmware update, which is for (" +
+                      s.image.modelName + ") only";
+        end.report = describeIncompatible(s.displayModelId, s.image.modelName);
+        return false;
+    }
+    end.warnings.push_back("--ignore-model: writing firmware for " + s.image.modelName +
+                           " to a display that reports model " + s.displayModelId);
+    u.listener.warning(end.warnings.back());
+    return true;
+}
+
+// The update itself, then, after a success, the power-on frames spaced as the wizard
+// spaces them: its result text, then its results page's wait.
+RunEnd sendImage(const DisplayUpdate& u, RunEnd end) {
+    UpdateSession& session = u.session;
+    FailureKeeper keeper(u.observer);
     const auto updateStarted = std::chrono::steady_clock::now();
-    const UpdateResult result = stop ? runUpdate(session, downloads, opener, clock, keeper, *stop)
-                                     : runUpdate(session, downloads, opener, clock, keeper);
-    listener.updateEnded();
+    const UpdateResult result =
+        u.stop ? runUpdate(session, u.downloads, u.opener, u.clock, keeper, *u.stop)
+               : runUpdate(session, u.downloads, u.opener, u.clock, keeper);
+    u.listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
     end.status = exitStatusFor(result);
     end.message = info.statusText;
@@ -171,7 +180,7 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const
     end.failure = keeper.failure();
     if (info.outcome != ResultOutcome::Success && keeper.failure()) {
         if (auto held = heldPortEnd(*keeper.failure(), result, session.image.kind,
-                                    describePort(session.portName, choice))) {
+                                    describePort(session.portName, u.choice))) {
             held->blocks = end.blocks;
             held->bytes = end.bytes;
             held->edid = end.edid;
@@ -179,20 +188,30 @@ RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const
             return *held;
         }
         end.report = describeFailure(*keeper.failure(), session.image.kind,
-                                     deviceOf(session.portName, choice));
+                                     deviceOf(session.portName, u.choice));
         return end;
     }
     if (info.outcome == ResultOutcome::Success) {
-        end.summary = successSummary(session, downloads, describePort(session.portName, choice),
+        end.summary = successSummary(session, u.downloads, describePort(session.portName, u.choice),
                                      std::chrono::steady_clock::now() - updateStarted);
-        // Spaced as the wizard spaces them: its result text, then its results page's wait.
-        clock.sleep(kResultShownFor);
-        clock.sleep(kPowerOnDelay);
-        sendPowerOn(session, opener, clock);
-        end.poweredOn = queryPoweredOn(session, opener, clock);
+        u.clock.sleep(kResultShownFor);
+        u.clock.sleep(kPowerOnDelay);
+        sendPowerOn(session, u.opener, u.clock);
+        end.poweredOn = queryPoweredOn(session, u.opener, u.clock);
         end.report = describeSuccess(session.image.kind, end.poweredOn.value_or(false));
     }
     return end;
+}
+}  // namespace
+
+RunEnd updateDisplay(const DisplayUpdate& update) {
+    if (auto none = findDisplay(update)) return *none;
+    RunEnd end;
+    end.blocks = updateBlocks(update.downloads);
+    end.bytes = updateDataBytes(update.downloads);
+    if (isEdid(update.downloads.kind)) end.edid = edidStampJson(update.session, update.downloads);
+    if (!modelAccepts(update, end)) return end;
+    return sendImage(update, std::move(end));
 }
 
 void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human) {

@@ -92,11 +92,24 @@ class RunListener {
 std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
                          UpdateDownloads& downloads, std::FILE* human);
 
+// What one display's update works with: the run's options, the display's session and
+// port, the checked downloads, the link (opener and clock), who hears the engine and the
+// run, and the stop that ends it between frames (none: it is never stopped).
+struct DisplayUpdate {
+    const UpdateOptions& options;
+    UpdateSession& session;
+    const PortChoice& choice;
+    const UpdateDownloads& downloads;
+    PortOpener& opener;
+    Clock& clock;
+    EngineObserver& observer;
+    RunListener& listener;
+    UpdateStop* stop = nullptr;
+};
+
 // One display's update once its image is checked: discovery on its port, the model
 // check, the update with the checked downloads and the power-on frames after a success.
-RunEnd updateDisplay(const UpdateOptions& options, UpdateSession& session, const PortChoice& choice,
-                     const UpdateDownloads& downloads, PortOpener& opener, Clock& clock,
-                     EngineObserver& observer, RunListener& listener, UpdateStop* stop = nullptr);
+RunEnd updateDisplay(const DisplayUpdate& update);
 
 // The last lines of one display's run: on success the status text, the display's state,
 // what it needs next and the summary (to human); otherwise the status text, the cause, the

@@ -1,4 +1,4 @@
-#include "cli/serial_text.h"
+#include "cli/edid_serial_text.h"
 
 namespace tarvel::cli {
 

@@ -112,8 +112,6 @@ std::string probeReason(const PortProbe& probe) {
             if (isTcpPortName(probe.device) || isTcpPortName(probe.portName))
                 return "connection closed by the server";
             return "the line hung up: nothing is at its other end";
-        case ProbeOutcome::Telnet:
-            return "the device server speaks telnet; set the port to raw TCP";
         case ProbeOutcome::Echo:
             return "the port echoes what is sent (a loopback, or a device server's echo)";
         case ProbeOutcome::Found:
@@ -134,8 +132,6 @@ const char* outcomeName(ProbeOutcome outcome) {
             return "loader silent";
         case ProbeOutcome::LinkClosed:
             return "closed";
-        case ProbeOutcome::Telnet:
-            return "telnet";
         case ProbeOutcome::Echo:
             return "echo";
         case ProbeOutcome::Found:

@@ -36,15 +36,6 @@ constexpr std::size_t kRestartAnswerSize = 50;
 bool isPortAbsent(OpenError e) {
     return e == OpenError::NotFound || e == OpenError::Absent;
 }
-
-// A device server in telnet mode opens with IAC WILL / WONT / DO / DONT: it would
-// double every 0xFF of the frames it passes on.
-constexpr std::uint8_t kTelnetIac = 0xFF;
-constexpr std::uint8_t kTelnetFirstOption = 0xFB;  // WILL, then WONT, DO, DONT
-
-bool isTelnetNegotiation(std::span<const std::uint8_t> answer) {
-    return answer.size() >= 2 && answer[0] == kTelnetIac && answer[1] >= kTelnetFirstOption;
-}
 }  // namespace
 
 // One port's probe within a tick, from the open to the close: the open link and what was
@@ -220,13 +211,11 @@ bool Discovery::Probe::isInLoader() {
     return beginsWithAck(got);
 }
 
-// What the first answer tells of the line itself: gone, a telnet server, an echo. None of
-// these can carry an update, so the probe ends there.
+// What the first answer tells of the line itself: gone, or an echo. Neither can carry an
+// update, so the probe ends there. (A device server in telnet mode is told at the open.)
 bool Discovery::Probe::isNoDisplayLine(const Bytes& sent, std::span<const std::uint8_t> got) {
     if (readFailed)
         record.outcome = ProbeOutcome::LinkClosed;
-    else if (isTelnetNegotiation(got))
-        record.outcome = ProbeOutcome::Telnet;
     else if (!got.empty() && std::equal(got.begin(), got.end(), sent.begin(), sent.end()))
         record.outcome = ProbeOutcome::Echo;
     else

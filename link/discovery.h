@@ -38,7 +38,6 @@ enum class ProbeOutcome {
     NoAnswer,      // it opened, but nothing answered the power query in two passes
     LoaderSilent,  // a loader answered the check but neither the identify nor the restart
     LinkClosed,    // the first read found the line gone: a server that accepted and closed
-    Telnet,        // the first answer is telnet negotiation: a device server in telnet mode
     Echo,          // the first answer is the frame sent: the port echoes (a loopback)
     Found,
 };

@@ -28,6 +28,14 @@ namespace {
 // How long a connection attempt to a device server may take. A network bound, not a
 // protocol time, so it is not scaled.
 constexpr int kConnectTimeoutMs = 5000;
+// How long a new connection is watched for a telnet server's greeting: it comes at once,
+// within a round trip of the network.
+constexpr int kGreetingWaitMs = 20;
+
+// A device server in telnet mode greets each connection with its negotiation, IAC
+// followed by WILL, WONT, DO or DONT; it would double every 0xFF of the frames it passes.
+constexpr std::uint8_t kTelnetIac = 0xFF;
+constexpr std::uint8_t kTelnetFirstOption = 0xFB;
 
 #ifdef _WIN32
 using SocketHandle = SOCKET;
@@ -227,6 +235,15 @@ SocketHandle connectTo(const addrinfo& address, int& error) {
     return s;
 }
 
+// Whether the server's first bytes are telnet negotiation; they are looked at, not taken.
+bool greetsWithTelnet(SocketHandle s) {
+    if (waitFor(s, POLLIN, kGreetingWaitMs) != LineWait::Ready) return false;
+    char first[2] = {};
+    const auto got = ::recv(s, first, sizeof first, MSG_PEEK);
+    return got == 2 && static_cast<std::uint8_t>(first[0]) == kTelnetIac &&
+           static_cast<std::uint8_t>(first[1]) >= kTelnetFirstOption;
+}
+
 }  // namespace
 
 bool isTcpPortName(std::string_view name) {
@@ -283,6 +300,11 @@ OpenResult openTcpPort(const std::string& name, Clock& clock) {
         const OpenError kind =
             isPermissionError(error) ? OpenError::PermissionDenied : OpenError::NotFound;
         return failure(kind, name, socketMessage(error));
+    }
+    if (greetsWithTelnet(s)) {
+        closeSocket(s);
+        return failure(OpenError::Refused, name,
+                       "the device server speaks telnet; set the port to raw TCP");
     }
     return OpenResult{
         std::make_unique<TcpSerialPort>(s, std::move(winsock), clock), OpenError::None, {}};

@@ -79,6 +79,31 @@ std::string deadDisplay(TempDir& dir) {
     return sim->portPath();
 }
 
+// A TCP server of socat's that is no display: it closes what it accepts, echoes, or is a
+// device server in telnet mode, which greets with WILL ECHO, WILL SUPPRESS-GO-AHEAD and
+// then passes the line on.
+std::function<std::string(TempDir&)> socatServer(std::function<std::string(TempDir&)> behaviour) {
+    return [behaviour](TempDir& dir) {
+        static std::unique_ptr<BackgroundProgram> server;
+        const int port = unusedTcpPort();
+        server = std::make_unique<BackgroundProgram>(std::vector<std::string>{
+            "socat", "-t0", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+            behaviour(dir)});
+        BackgroundProgram::waitForListener(port);
+        return "tcp://127.0.0.1:" + std::to_string(port);
+    };
+}
+std::string closes(TempDir&) {
+    return "EXEC:true";
+}
+std::string echoes(TempDir&) {
+    return "PIPE";
+}
+std::string speaksTelnet(TempDir& dir) {
+    const auto greeting = dir.write("greeting", std::string("\xFF\xFB\x01\xFF\xFB\x03"));
+    return "SYSTEM:cat " + greeting.string() + " -";
+}
+
 class DiscoveryReason : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(DiscoveryReason, EachPortSaysWhyItWasNotTheDisplay) {
@@ -106,7 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"RefusedConnection",
                   [](TempDir&) { return "tcp://127.0.0.1:" + std::to_string(unusedTcpPort()); },
                   "PORT: connection refused", "absent"},
-        ProbeCase{"SilentPort", deadDisplay, "PORT: no answer to the power query", "no answer"}),
+        ProbeCase{"SilentPort", deadDisplay, "PORT: no answer to the power query", "no answer"},
+        ProbeCase{"ServerThatCloses", socatServer(closes), "PORT: connection closed by the server",
+                  "closed"},
+        ProbeCase{"ServerThatEchoes", socatServer(echoes),
+                  "PORT: the port echoes what is sent (a loopback, or a device server's echo)",
+                  "echo"},
+        ProbeCase{"TelnetDeviceServer", socatServer(speaksTelnet),
+                  "PORT: the device server speaks telnet; set the port to raw TCP", "not opened"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A COM number names its device beside it, as the port map resolves it.

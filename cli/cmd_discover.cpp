@@ -8,6 +8,7 @@
 #include "cli/help_text.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
+#include "cli/output_files.h"
 #include "cli/port_report.h"
 #include "cli/progress_printer.h"
 #include "cli/signal_stop.h"
@@ -33,6 +34,11 @@ int runDiscover(const DiscoverOptions& options) {
     if (!choice.error.empty())
         return commandError("discover", ExitUsage, choice.error, options.json);
     OneDisplayRun run(options.link, choice, options.json);
+    const RunFiles files = runFilesOf(options.link, std::nullopt, {}, std::nullopt, false);
+    std::string problem = checkRunFiles(files);
+    if (problem.empty() && !run.link.openTrace())
+        problem = "cannot write the trace to " + files.trace;
+    if (!problem.empty()) return commandError("discover", ExitUsage, problem, options.json);
     UpdateSession& session = run.session;
     std::FILE* human = run.human;
     std::fprintf(human, "Looking for Display...\n");

@@ -7,6 +7,7 @@
 #include "cli/help_text.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
+#include "cli/output_files.h"
 #include "cli/port_report.h"
 #include "cli/progress_printer.h"
 #include "cli/signal_stop.h"
@@ -59,6 +60,10 @@ RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoi
     if (std::string problem = prepareImage(options, run.session, downloads, run.human);
         !problem.empty())
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
+    const RunFiles files =
+        runFilesOf(options.link, options.logFile, options.image.file, std::nullopt, false);
+    if (std::string problem = checkRunFiles(files); !problem.empty()) return {ExitUsage, problem};
+    if (!run.link.openTrace()) return {ExitUsage, "cannot write the trace to " + files.trace};
     std::fprintf(run.human, "Looking for Display...\n");
     TransferMeter meter(run.link.opener(), run.link.clock());
     SingleRunPrinter listener(run.printer, choice, run.human, meter, downloads);
@@ -96,6 +101,9 @@ int runUpdate(const UpdateOptions& options) {
     if (end.status == ExitUnusableImage)
         return commandError("update", end.status, end.message, options.json,
                             imageJson(session.image, false));
+    // An output file that cannot be used: nothing was tried, nothing to record.
+    if (end.status == ExitUsage)
+        return commandError("update", end.status, end.message, options.json);
     if (!run.link.writeTrace())
         std::fprintf(stderr, "tarvel-flash update: cannot write the trace: %s\n",
                      options.link.traceFile.c_str());

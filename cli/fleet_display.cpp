@@ -44,6 +44,7 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
       linkOptions_(std::move(link)) {
     applyLinkOptions(linkOptions_, port_.choice, session_);
     link_ = std::make_unique<RunLink>(linkOptions_, port_.choice, &stop_);
+    link_->openTrace();  // one that cannot be opened shows in writeTrace() at the end
     meter_ = std::make_unique<TransferMeter>(link_->opener(), link_->clock());
     if (pipedOut) piped_ = std::make_unique<ProgressPrinter>(pipedOut, false, port_.label + ": ");
     view_.port = port_.label;

@@ -1,9 +1,14 @@
 #include "cli/fleet_ports.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "link/discovery.h"
 
@@ -30,6 +35,33 @@ FleetPort fleetPort(const std::string& text, PortChoice choice) {
     if (PortResolver::comNumberOf(text) && !port.device.empty() && port.device != text)
         port.label = text + " (" + port.device + ")";
     return port;
+}
+
+// Whether two devices are one: the same character device (by its number, whatever path
+// or link reaches it), the same file, or the same address.
+bool sameDevice(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (a.rfind("tcp://", 0) == 0 || b.rfind("tcp://", 0) == 0) return a == b;
+#ifndef _WIN32
+    struct stat first {
+    }, second{};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+        S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode))
+        return first.st_rdev == second.st_rdev;
+#endif
+    std::error_code error;
+    return a == b || (std::filesystem::equivalent(a, b, error) && !error);
+}
+
+// A device named twice would be opened by two of the fleet's runs at once: the second
+// would find it held by this very program.
+std::string twiceNamed(const std::vector<FleetPort>& ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        for (std::size_t j = i + 1; j < ports.size(); ++j)
+            if (sameDevice(ports[i].device, ports[j].device))
+                return ports[j].label + " is the same device as " + ports[i].label +
+                       "; name each display once";
+    return {};
 }
 
 bool isPresent(const std::string& device) {
@@ -59,6 +91,7 @@ FleetPortList listedPorts(const LinkOptions& link, const std::string& portsFile)
         list.ports.push_back(fleetPort(text, std::move(choice)));
     }
     if (list.ports.empty()) list.error = "the ports file " + portsFile + " names no port";
+    if (list.error.empty()) list.error = twiceNamed(list.ports);
     return list;
 }
 
@@ -76,14 +109,23 @@ FleetPortList everyPresentPort(const LinkOptions& link) {
     return present;
 }
 
+// Letters, digits, '-' and '.' stay, '/' becomes '_', any other byte (':' and '_' too)
+// its %XX: two names that differ anywhere get different files.
 std::string traceFileName(const std::string& portText) {
     std::string name;
-    for (char c : portText) {
-        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
-        name += plain ? c : '_';
+    for (const char c : portText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.') {
+            name += c;
+        } else if (c == '/') {
+            name += '_';
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            name += escaped;
+        }
     }
-    const auto first = name.find_first_not_of('_');
-    return (first == std::string::npos ? "port" : name.substr(first)) + ".trace";
+    return (name.empty() ? "port" : name) + ".trace";
 }
 
 }  // namespace tarvel::cli

@@ -29,7 +29,7 @@ FleetPortList listedPorts(const LinkOptions& link, const std::string& portsFile)
 // the order a search tries them, so the port map and USB adapters come first.
 FleetPortList everyPresentPort(const LinkOptions& link);
 
-// The file name of a port's trace in the --trace folder.
+// The file name of a port's trace in the --trace folder, one of its own for each port name.
 std::string traceFileName(const std::string& portText);
 
 }  // namespace tarvel::cli

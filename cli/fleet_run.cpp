@@ -15,6 +15,7 @@
 #include "cli/fleet_display.h"
 #include "cli/fleet_table.h"
 #include "cli/identity_report.h"
+#include "cli/output_files.h"
 #include "cli/port_report.h"
 #include "cli/signal_stop.h"
 
@@ -171,6 +172,11 @@ std::vector<PortSearch> searchPorts(const std::vector<FleetPort>& candidates,
     return searches;
 }
 
+bool isHeld(const PortSearch& search) {
+    return std::any_of(search.openFailures.begin(), search.openFailures.end(),
+                       [](const PortOpenFailure& f) { return f.error == OpenError::Busy; });
+}
+
 bool anyFound(const std::vector<PortSearch>& searches) {
     return std::any_of(searches.begin(), searches.end(), [](const auto& s) { return s.found; });
 }
@@ -319,8 +325,10 @@ std::optional<int> searchEveryPort(const UpdateOptions& options, std::FILE* huma
         return commandError("update", ExitUsage, present.error, options.json);
     std::fprintf(human, "Looking for displays on %zu ports...\n", present.ports.size());
     const std::vector<PortSearch> searches = searchPorts(present.ports, options.link);
+    // A port another program holds may have a display behind it: unknown, not empty. It
+    // stays in the fleet, where its run names the holder in the summary, JSON and log.
     for (const PortSearch& search : searches)
-        if (search.found) list.ports.push_back(search.port);
+        if (search.found || isHeld(search)) list.ports.push_back(search.port);
     if (!list.ports.empty()) return std::nullopt;
     std::fprintf(stderr, "No display found\n");
     reportPortsWithoutADisplay(searches);
@@ -377,6 +385,13 @@ int runFleet(const UpdateOptions& options) {
     if (std::string problem = prepareImage(options, checked, downloads, human); !problem.empty())
         return commandError("update", ExitUnusableImage, "unusable image: " + problem, options.json,
                             imageJson(checked.image, false));
+    const RunFiles files =
+        runFilesOf(options.link, options.logFile, options.image.file, options.portsFile, true);
+    if (std::string problem = checkRunFiles(files); !problem.empty())
+        return commandError("update", ExitUsage, problem, options.json);
+    if (!files.trace.empty())
+        std::fprintf(human, "With several displays --trace %s is a folder: one trace per port\n",
+                     files.trace.c_str());
     if (options.allPorts)
         if (auto none = searchEveryPort(options, human, list)) return *none;
     if (!options.link.traceFile.empty()) {

@@ -78,7 +78,6 @@ RunLink::RunLink(const LinkOptions& options, const PortChoice& choice, const Upd
     if (stop) stoppableClock_ = std::make_unique<StoppableClock>(systemClock_, *stop);
     if (stoppableClock_) clock_ = stoppableClock_.get();
     if (!traceFile_.empty()) {
-        traceOut_.open(traceFile_);
         log_.streamTo(traceOut_);
         traced_ = std::make_unique<TracingPortOpener>(
             system_, log_,
@@ -91,6 +90,12 @@ RunLink::RunLink(const LinkOptions& options, const PortChoice& choice, const Upd
         stoppable_ = std::make_unique<StoppablePortOpener>(*opener_, *stop);
         opener_ = stoppable_.get();
     }
+}
+
+bool RunLink::openTrace() {
+    if (traceFile_.empty()) return true;
+    traceOut_.open(traceFile_);
+    return traceOut_.is_open();
 }
 
 bool RunLink::writeTrace() const {

@@ -55,6 +55,9 @@ class RunLink {
     RunLink(const LinkOptions& options, const PortChoice& choice, const UpdateStop* stop = nullptr);
     PortOpener& opener() { return *opener_; }
     Clock& clock() { return *clock_; }
+    // Opens the trace file, if one was asked for: only once the image is loaded and the
+    // run's files are checked, since opening it empties it. False when it cannot be opened.
+    bool openTrace();
     // Whether the trace file, if one was asked for, took every line so far.
     bool writeTrace() const;
 

@@ -295,6 +295,96 @@ TEST(Fleet, AllFindsExactlyTheSimulatedDisplays) {
     EXPECT_EQ(tcps->flashDump(1), sampleFlash());
 }
 
+// A port another program holds may have a display behind it: --all keeps it in the
+// fleet, names its holder in the summary, the JSON and the log, and counts it as failed.
+TEST(Fleet, AllListsAHeldPortWithItsHolder) {
+    TempDir dir;
+    auto sims = startDisplays(dir, "held", 2, false);
+    const auto settings = portMapOnly(dir, {{3, sims->portPaths()[0]}, {4, sims->portPaths()[1]}});
+    PortHolderProcess holder(sims->portPaths()[1]);
+    const std::string held = "in use by sleep (pid " + std::to_string(holder.pid()) + ")";
+    const auto log = dir.path() / "updates.log";
+    ToolRun run = runTool({"update", kMainSample, "--all", "--settings", settings.string(),
+                           "--json", "--log", log.string(), "--time-scale", kScale});
+    EXPECT_EQ(run.exitStatus, 8) << run.err;
+    EXPECT_NE(run.err.find(held), std::string::npos) << run.err;
+    const auto objects = jsonLines(run.out);
+    ASSERT_EQ(objects.size(), 3u) << run.out;
+    const nlohmann::json& summary = objects.back();
+    EXPECT_EQ(summary["succeeded"], 1);
+    ASSERT_EQ(summary["failed"].size(), 1u) << summary.dump();
+    EXPECT_EQ(summary["failed"][0]["port"], "COM4");
+    EXPECT_NE(summary["failed"][0]["message"].get<std::string>().find(held), std::string::npos)
+        << summary.dump();
+    const auto records = jsonLines(readWhole(log));
+    ASSERT_EQ(records.size(), 2u);
+    for (const auto& r : records) {
+        EXPECT_EQ(r["exitStatus"], r["port"] == "COM4" ? 9 : 0) << r.dump();
+    }
+    sims->stop();
+    EXPECT_EQ(sims->summary(2)["counts"]["frames"], 0);
+}
+
+// One device under two names (a path and its COM number, or a path and a link to it)
+// would be opened twice at once: refused before anything opens, naming both.
+TEST(Fleet, DeviceNamedTwiceIsRefusedNamingTheOtherName) {
+    TempDir dir;
+    auto sims = startDisplays(dir, "twice", 1, false);
+    const std::string device = sims->portPaths()[0];
+    const auto settings = portMapOnly(dir, {{5, device}});
+    const auto link = dir.path() / "display-link";
+    std::filesystem::create_symlink(device, link);
+    struct Case {
+        std::vector<std::string> ports;
+        std::string says;
+    };
+    for (const Case& c :
+         {Case{{"COM5", device}, device + " is the same device as COM5 (" + device + ")"},
+          Case{{device, link.string()}, link.string() + " is the same device as " + device}}) {
+        ToolRun run = updateOn(c.ports, {"--settings", settings.string()});
+        EXPECT_EQ(run.exitStatus, 2) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    sims->stop();
+    EXPECT_EQ(sims->summary(1)["counts"]["frames"], 0);
+}
+
+// Port names that differ only in '/' or ':' get traces of their own, each whole.
+TEST(Fleet, TraceFolderHasOneWholeFilePerPortName) {
+    TempDir dir;
+    auto sims = startDisplays(dir, "traces", 2, false);
+    std::filesystem::create_directories(dir.path() / "a");
+    const auto colon = dir.path() / "a:b";
+    const auto slash = dir.path() / "a" / "b";
+    std::filesystem::create_symlink(sims->portPaths()[0], colon);
+    std::filesystem::create_symlink(sims->portPaths()[1], slash);
+    const auto traces = dir.path() / "traces";
+    ToolRun run = updateOn({colon.string(), slash.string()}, {"--trace", traces.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("--trace " + traces.string() + " is a folder: one trace per port"),
+              std::string::npos)
+        << run.out;
+    std::map<std::string, std::string> byName;
+    for (const auto& entry : std::filesystem::directory_iterator(traces))
+        byName[entry.path().filename().string()] = readWhole(entry.path());
+    ASSERT_EQ(byName.size(), 2u);
+    for (const auto& [name, text] : byName) {
+        const bool isColon = name.find("%3A") != std::string::npos;
+        const std::string own = (isColon ? colon : slash).string() + " open";
+        const std::string other = (isColon ? slash : colon).string() + " open";
+        EXPECT_NE(text.find(own), std::string::npos) << name << ": " << text.substr(0, 200);
+        EXPECT_EQ(text.find(other), std::string::npos) << name;
+    }
+
+    // A file where the folder should be is refused before any port opens.
+    const auto file = dir.write("traces.txt", "keep");
+    ToolRun refused = updateOn({colon.string(), slash.string()}, {"--trace", file.string()});
+    EXPECT_EQ(refused.exitStatus, 2) << refused.err;
+    EXPECT_NE(refused.err.find("with several displays --trace names a folder"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readWhole(file), "keep");
+}
+
 // When no port has a display, each port searched says why: a silent line, a refused
 // address; on stderr and in the JSON, in the update as in discovery.
 TEST(Fleet, NoDisplayAnywhereSaysWhyForEachPort) {

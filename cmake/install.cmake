@@ -70,7 +70,8 @@ endforeach()
 install(FILES ${tarvel_dist}/bash-completion/tarvel-flash
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
         COMPONENT tarvel-flash)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/json.md
+              ${PROJECT_SOURCE_DIR}/docs/tarvel-flash.schema.json
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvel-flash COMPONENT tarvel-flash)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/samples/
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvel-flash/examples

@@ -35,13 +35,18 @@ TEST(FleetAnsible, PlaybookUpdatesEverySiteAndCollectsTheResults) {
         {"--count", "2", "--tcp", "0", "--time-scale", "0.05", "--scenario",
          dir.write("good.json", good.dump()).string(), "--scenario",
          "2=" + dir.write("other.json", R"({"start": "on", "modelName": "OTHER-1"})").string()});
+    // A site with one display: its one JSON line comes back as the others' do.
+    SimProcess siteC(
+        {"--time-scale", "0.05", "--scenario", dir.write("good.json", good.dump()).string()});
     ASSERT_TRUE(siteA.started()) << siteA.startError();
     ASSERT_TRUE(siteB.started()) << siteB.startError();
+    ASSERT_TRUE(siteC.started()) << siteC.startError();
     const nlohmann::json inventory{
         {"display_sites",
          {{"hosts",
            {{"site-a", site(dir.path() / "site-a", siteA.portPaths())},
-            {"site-b", site(dir.path() / "site-b", siteB.portPaths())}}}}}};
+            {"site-b", site(dir.path() / "site-b", siteB.portPaths())},
+            {"site-c", site(dir.path() / "site-c", siteC.portPaths())}}}}}};
     const auto inventoryFile = dir.write("inventory.json", inventory.dump(2));
     const auto results = dir.path() / "results";
     std::filesystem::create_directories(results);
@@ -59,6 +64,7 @@ TEST(FleetAnsible, PlaybookUpdatesEverySiteAndCollectsTheResults) {
     EXPECT_EQ(run.exitStatus, 2) << run.out << run.err;  // site-b has a failed display
     EXPECT_NE(run.out.find("site-a                     : ok=4"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("site-b                     : ok=3"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("site-c                     : ok=4"), std::string::npos) << run.out;
 
     const auto a = nlohmann::json::parse(readWhole(results / "site-a.json"));
     ASSERT_EQ(a.size(), 3u) << a.dump(2);
@@ -72,10 +78,15 @@ TEST(FleetAnsible, PlaybookUpdatesEverySiteAndCollectsTheResults) {
     EXPECT_EQ(b[2]["failed"][0]["port"], siteB.portPaths()[1]);
     EXPECT_NE(b[2]["failed"][0]["message"].get<std::string>().find("not compatible"),
               std::string::npos);
+    const auto c = nlohmann::json::parse(readWhole(results / "site-c.json"));
+    ASSERT_EQ(c.size(), 1u) << c.dump(2);
+    EXPECT_EQ(c[0]["type"], "display");
+    EXPECT_EQ(c[0]["success"], true);
+    EXPECT_EQ(c[0]["port"], siteC.portPath());
     // Each site keeps its own log: one line per display.
-    for (const char* name : {"site-a", "site-b"}) {
+    for (const auto& [name, count] : {std::pair{"site-a", 2}, {"site-b", 2}, {"site-c", 1}}) {
         const std::string log = readWhole(dir.path() / name / "updates.log");
-        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << name << ": " << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), count) << name << ": " << log;
     }
 }
 

@@ -1,6 +1,12 @@
 #include "cli/port_report.h"
 
 #include <algorithm>
+#include <vector>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#endif
 
 #include "cli/exit_status.h"
 #include "link/port/serial_tcp.h"
@@ -45,19 +51,48 @@ void reportPortFailures(const std::vector<PortOpenFailure>& failures, const Port
     if (!found) printAccessAdvice(failures, out);
 }
 
+#ifndef _WIN32
+namespace {
+// The group a device file belongs to; empty when it cannot be told.
+std::string groupOfDevice(const std::string& device) {
+    struct stat info {};
+    if (device.empty() || ::stat(device.c_str(), &info) != 0) return {};
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return found->gr_name;
+}
+}  // namespace
+#endif
+
 void printAccessAdvice(const std::vector<PortOpenFailure>& failures, std::FILE* out) {
 #ifdef _WIN32
     (void)failures;  // no group grants access to a port there
     (void)out;
 #else
-    const bool permission = std::any_of(failures.begin(), failures.end(), [](const auto& f) {
+    const auto denied = std::find_if(failures.begin(), failures.end(), [](const auto& f) {
         return f.error == OpenError::PermissionDenied;
     });
-    if (permission)
+    if (denied == failures.end()) return;
+    // The group that owns the device is the one that grants it (dialout on Debian, uucp
+    // elsewhere); a device only root's group may use needs the administrator.
+    const std::string group = groupOfDevice(denied->device);
+    if (group == "root") {
         std::fprintf(out,
-                     "You may not use the serial port. Add yourself to the dialout group:\n"
-                     "    sudo usermod -aG dialout $USER\n"
-                     "then log out and in again.\n");
+                     "You may not use the serial port %s: only root may. Ask the "
+                     "administrator to give it to a group of yours (a udev rule).\n",
+                     denied->device.c_str());
+        return;
+    }
+    const std::string name = group.empty() ? "dialout" : group;
+    std::fprintf(out,
+                 "You may not use the serial port%s%s. Add yourself to the %s group:\n"
+                 "    sudo usermod -aG %s $USER\n"
+                 "then log out and in again.\n",
+                 denied->device.empty() ? "" : " ", denied->device.c_str(), name.c_str(),
+                 name.c_str());
 #endif
 }
 

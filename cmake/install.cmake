@@ -40,6 +40,21 @@ endif()
 # both, so that installing only copies.
 set(tarvel_build_documents)
 set(VERSION ${PROJECT_VERSION})
+
+# tarvel-flash's EXIT STATUS section, from the table its help text is made from.
+set(tarvel_exit_statuses ${PROJECT_SOURCE_DIR}/cli/exit_statuses.def)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tarvel_exit_statuses})
+file(STRINGS ${tarvel_exit_statuses} tarvel_exit_rows REGEX "^EXIT_STATUS\\(")
+set(EXIT_STATUSES "")
+foreach(row IN LISTS tarvel_exit_rows)
+  if(NOT row MATCHES "^EXIT_STATUS\\([A-Za-z]+, [0-9]+, \"([^\"]*)\", \"[^\"]*\", \"([^\"]*)\"\\)$")
+    message(FATAL_ERROR "cli/exit_statuses.def: a row this build cannot read: ${row}")
+  endif()
+  set(shown ${CMAKE_MATCH_1})
+  string(REPLACE "-" "\\-" text "${CMAKE_MATCH_2}")
+  string(APPEND EXIT_STATUSES ".TP\n.B ${shown}\n${text}\n")
+endforeach()
+string(STRIP "${EXIT_STATUSES}" EXIT_STATUSES)
 foreach(program ${tarvel_programs})
   set(page ${tarvel_dist_build}/man/${program}.1)
   configure_file(${tarvel_dist}/man/${program}.1 ${page} @ONLY)
@@ -76,6 +91,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/json.md
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/samples/
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvel-flash/examples
         COMPONENT tarvel-flash)
+# The scenario files the simulator's documents name, to start rehearsals from.
+if(TARGET tarvel-display-sim)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/scenarios/
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvel-display-sim/examples
+          COMPONENT tarvel-display-sim)
+endif()
 
 if(TARGET tarvel-updater)
   install(FILES ${tarvel_dist}/${TARVEL_APP_ID}.desktop

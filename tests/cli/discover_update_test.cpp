@@ -300,14 +300,19 @@ struct PermissionCase {
 
 class ToolPermissions : public ::testing::TestWithParam<PermissionCase> {};
 
-TEST_P(ToolPermissions, DeniedPortExplainsTheDialoutGroupOnlyWhenNothingWasFound) {
+constexpr gid_t kUucpGroup = 10;  // Debian's uucp
+
+TEST_P(ToolPermissions, DeniedPortNamesTheDevicesGroupOnlyWhenNothingWasFound) {
     const PermissionCase& c = GetParam();
     if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
     TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    // The device's own group grants it, as udev gives serial devices to dialout or uucp.
     const auto locked = dir.write("ttyLocked", "");
+    ASSERT_EQ(::chown(locked.c_str(), 0, kUucpGroup), 0);
     std::filesystem::permissions(
-        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read | std::filesystem::perms::group_write);
     std::map<int, std::string> ports{{2, locked.string()}};
     std::unique_ptr<SimProcess> sim;
     if (c.displayElsewhere) {
@@ -326,7 +331,9 @@ TEST_P(ToolPermissions, DeniedPortExplainsTheDialoutGroupOnlyWhenNothingWasFound
         GTEST_SKIP() << "cannot change user here: " << run.err;
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.out << run.err;
     EXPECT_NE(run.err.find("COM2 (" + locked.string() + ")"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("sudo usermod -aG dialout $USER") != std::string::npos, c.advice)
+    EXPECT_EQ(run.err.find("Add yourself to the uucp group:\n    sudo usermod -aG uucp $USER") !=
+                  std::string::npos,
+              c.advice)
         << run.err;
 }
 

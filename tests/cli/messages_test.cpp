@@ -451,6 +451,20 @@ TEST(ToolHabits, HelpShowsExamplesTheEnvironmentAndTheExitStatuses) {
         << unknown.err;
 }
 
+// The manual page's EXIT STATUS section and the help's list come from one table.
+TEST(ToolHabits, ManualPageListsTheExitStatusesTheHelpLists) {
+    const std::string help = runTool({"help", "update"}).out;
+    const std::string manual = readWhole(TARVEL_BINARY_DIR "/dist/man/tarvel-flash.1");
+    ASSERT_FALSE(manual.empty());
+    const std::string section = manual.substr(manual.find(".SH EXIT STATUS"));
+    for (const std::string status : {"0", "1", "2", "3", "4", "5", "7", "8", "9", "10", "128+N"}) {
+        EXPECT_TRUE(contains(help, " " + status + " ") || contains(help, "\n" + status + " "))
+            << status;
+        EXPECT_TRUE(contains(section, ".TP\n.B " + status + "\n")) << status;
+    }
+    EXPECT_FALSE(contains(section, ".B 6\n"));  // retired
+}
+
 TEST(ToolHabits, PortComesFromTheEnvironmentUnlessOneIsNamed) {
     TempDir dir;
     const auto missing = (dir.path() / "ttyFromEnvironment").string();

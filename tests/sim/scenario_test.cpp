@@ -70,6 +70,19 @@ TEST(Scenario, MistakesAreReportedWithTheirCause) {
     }
 }
 
+// The example scenarios shipped with the simulator (and named by its documents) load.
+TEST(Scenario, ShippedExamplesLoad) {
+    std::size_t examples = 0;
+    for (const auto& file :
+         std::filesystem::directory_iterator(TARVEL_SOURCE_DIR "/resources/scenarios")) {
+        ScenarioResult r = loadScenario(file.path());
+        EXPECT_TRUE(r.scenario) << file.path() << ": " << r.error;
+        ++examples;
+    }
+    EXPECT_GE(examples, 1u);
+    EXPECT_TRUE(std::filesystem::exists(TARVEL_SOURCE_DIR "/resources/scenarios/power_loss.json"));
+}
+
 TEST(Scenario, FileThatCannotBeReadIsNamed) {
     tarvel::test::TempDir dir;
     ScenarioResult missing = loadScenario(dir.path() / "none.json");

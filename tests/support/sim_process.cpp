@@ -122,8 +122,10 @@ nlohmann::json SimProcess::summary(int display) const {
 std::vector<nlohmann::json> SimProcess::transcript(int display) const {
     std::vector<nlohmann::json> lines;
     std::istringstream in(readText(displayFile(transcriptPath_, display)));
+    // Read while the simulator runs, the last line may be only partly written yet.
     for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+        if (auto parsed = nlohmann::json::parse(line, nullptr, false); !parsed.is_discarded())
+            lines.push_back(std::move(parsed));
     return lines;
 }
 

@@ -1,7 +1,7 @@
 #include "cli/edid_record.h"
 
 #include "cli/edid_serial_text.h"
-#include "cli/sha256.h"
+#include "image/sha256.h"
 #include "link/edid_programming.h"
 
 namespace tarvel::cli {

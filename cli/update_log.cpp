@@ -10,7 +10,6 @@
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
 #include "cli/port_report.h"
-#include "cli/sha256.h"
 
 namespace tarvel::cli {
 namespace {
@@ -64,8 +63,8 @@ Json failureJson(const UpdateFailure& f) {
 Json imageRecord(const UpdateSession& session) {
     Json image = imageJson(session.image, true);
     const auto& content = session.image.content;
-    image["sha256"] = content ? sha256Hex(*content) : std::string();
-    image["bytes"] = content ? content->size() : 0;
+    image["sha256"] = content ? hexText(content->fileSha256, {}, HexLetters::Lower) : std::string();
+    image["bytes"] = content ? content->fileSize : 0;
     return image;
 }
 

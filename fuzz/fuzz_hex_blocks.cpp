@@ -95,6 +95,7 @@ void checkBlock(const std::vector<std::uint8_t>& block) {
 // Returns how many blocks the download would send.
 std::size_t checkBlocks(std::span<const std::uint8_t> bytes, const RecordPass& pass) {
     auto in = ByteReader::fromBytes(bytes);
+    FileRecords records(*in);
     BlockReaderState state;
     std::vector<std::uint8_t> block(kBlockBufferSize);
     BlockOutcome outcome;
@@ -103,7 +104,8 @@ std::size_t checkBlocks(std::span<const std::uint8_t> bytes, const RecordPass& p
         FUZZ_CHECK(++calls <= pass.records + 1, "every block consumes a record");
         std::fill(block.begin(), block.end(), 0xFF);
         outcome = BuildFirmwareBlock(
-            *in, state, std::span<std::uint8_t, kBlockBufferSize>(block.data(), kBlockBufferSize));
+            records, state,
+            std::span<std::uint8_t, kBlockBufferSize>(block.data(), kBlockBufferSize));
         FUZZ_CHECK(outcome <= BlockLastReady, "a known outcome");
         if (outcome == BlockReadyMoreFollows || outcome == BlockLastReady) {
             checkBlock(block);
@@ -135,9 +137,10 @@ void checkPrecheck(std::span<const std::uint8_t> bytes, std::size_t blocks, std:
 // Returns the sub-micro image size.
 std::size_t checkSubMicro(std::span<const std::uint8_t> bytes, const RecordPass& pass) {
     auto in = ByteReader::fromBytes(bytes);
+    FileRecords records(*in);
     std::vector<std::uint8_t> code(kCodeBufferSize, 0xFF);
     std::size_t size = LoadSubMicroImage(
-        *in, std::span<std::uint8_t, kCodeBufferSize>(code.data(), kCodeBufferSize));
+        records, std::span<std::uint8_t, kCodeBufferSize>(code.data(), kCodeBufferSize));
     FUZZ_CHECK(size <= kCodeBufferSize, "a sub-micro image fits the 32 KB buffer");
     FUZZ_CHECK(size == pass.subMicroSize, "the size is the highest data end, 0 if unusable");
     // An unusable image (size 0) is never sent, whatever the buffer holds.

@@ -1,6 +1,8 @@
 // loadImage on arbitrary file contents. The first bytes choose the file's size range
 // (the size alone picks the EDID text, small or large reading), the filler and where it
-// goes; the rest is the content. Checks what a load leaves behind, failed or not.
+// goes; the rest is the content. Checks what a load leaves behind, failed or not, and that
+// what it keeps of a good file sends what the file itself would.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "fuzz/fuzz_input.h"
 #include "image/image_kind.h"
 #include "image/load_image.h"
+#include "link/update_downloads.h"
 
 namespace {
 using tarvel::fuzz::FuzzInput;
@@ -87,6 +90,28 @@ void checkFailure(const tarvel::LoadOutcome& outcome, const tarvel::FirmwareImag
     FUZZ_CHECK(after.kind == tarvel::MainFirmwareA || startSegmentKind,
                "a failed load leaves kind 0 or the start segment record's kind");
 }
+// The downloads from what the load kept are those the file's own bytes give, block calls
+// and positions included.
+void checkKeptContent(const tarvel::FirmwareImage& image, const std::vector<std::uint8_t>& file) {
+    FUZZ_CHECK(image.content && image.content->fileSize == file.size(),
+               "a good load keeps the content of every byte of the file");
+    auto bytes = tarvel::ByteReader::fromBytes(file);
+    const tarvel::DownloadsOutcome fromFile = tarvel::buildDownloads(image.kind, *bytes, {});
+    const tarvel::DownloadsOutcome fromKept =
+        tarvel::buildDownloads(image.kind, *image.content, {});
+    FUZZ_CHECK(fromKept.failure == fromFile.failure &&
+                   fromKept.downloads.dataPhase() == fromFile.downloads.dataPhase(),
+               "what the load kept sends what the file does");
+    const auto& kept = fromKept.downloads.blockCalls;
+    const auto& read = fromFile.downloads.blockCalls;
+    FUZZ_CHECK(std::equal(kept.begin(), kept.end(), read.begin(), read.end(),
+                          [](const auto& a, const auto& b) {
+                              return a.filePosition == b.filePosition &&
+                                     a.frameLength == b.frameLength;
+                          }),
+               "the kept records stand where the file's do");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -119,5 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!outcome.description.empty(), "a successful load describes the image");
     FUZZ_CHECK(!outcome.hasSerialSuggestion || tarvel::isEdid(image.kind),
                "only EDID dumps suggest a serial");
+    checkKeptContent(image, file);
     return 0;
 }

@@ -82,6 +82,12 @@ int ByteReader::refill() {
     bufferStart_ += fill_;
     pos_ = 0;
     fill_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    const std::uint64_t end = bufferStart_ + fill_;
+    if (digest_ && bufferStart_ <= hashed_ && end > hashed_) {
+        digest_->add(std::span(buffer_).subspan(static_cast<std::size_t>(hashed_ - bufferStart_),
+                                                static_cast<std::size_t>(end - hashed_)));
+        hashed_ = end;
+    }
     if (fill_ == 0) return kEnd;
     return buffer_[pos_++];
 }
@@ -100,6 +106,12 @@ std::size_t ByteReader::read(std::span<std::uint8_t> out) {
         done += n;
     }
     return done;
+}
+
+std::uint64_t ByteReader::readToEnd() {
+    pos_ = fill_;
+    while (refill() != kEnd) pos_ = fill_;
+    return position();
 }
 
 void ByteReader::seek(std::uint64_t position) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "image/sha256.h"
+
 namespace tarvel {
 
 // Sequential reader over a file (or a memory block, for tests and fuzzing) with a
@@ -40,6 +42,13 @@ class ByteReader {
     void seek(std::uint64_t position);
     std::uint64_t size() const { return size_; }
 
+    // Feeds every byte of the file, once, to digest as it is read: a seek back does not
+    // feed it again. From the start of the file only.
+    void hashAsRead(Sha256& digest) { digest_ = &digest; }
+    // Reads on to the end, so that the digest has had every byte; returns how many bytes
+    // were read in all.
+    std::uint64_t readToEnd();
+
   private:
     ByteReader() = default;
     int refill();
@@ -50,6 +59,8 @@ class ByteReader {
     std::size_t fill_ = 0;
     std::uint64_t bufferStart_ = 0;
     std::uint64_t size_ = 0;
+    Sha256* digest_ = nullptr;
+    std::uint64_t hashed_ = 0;  // the bytes fed to the digest
 };
 
 }  // namespace tarvel

@@ -144,7 +144,7 @@ ReadingResult readLargeImage(ByteReader& in, ImageFindings& findings) {
     ReadingResult result;
     std::string reason;
     for (;;) {
-        RecordStep step = readImageRecord(in, record, start, result);
+        RecordStep step = readImageRecord(in, record, start, result, findings.records);
         if (step == RecordStep::Failed) return result;
         if (step == RecordStep::EndOfFile) break;
         reason = applyRecordType(record, upper, findings);

@@ -10,6 +10,7 @@
 #include "image/describe_image.h"
 #include "image/edid_text.h"
 #include "image/large_image.h"
+#include "image/sha256.h"
 #include "image/small_image.h"
 
 namespace tarvel {
@@ -39,6 +40,17 @@ std::string reasonOf(const ReadFailure& failure, ByteReader& in) {
     return "line " + std::to_string(lineOfRecord(in, failure.recordStart)) + ": " + failure.reason;
 }
 
+// What the update needs of the file just read, with the fingerprint of all its bytes.
+std::shared_ptr<const CheckedContent> keptContent(ByteReader& file, Sha256& digest,
+                                                  ImageFindings& findings) {
+    auto content = std::make_shared<CheckedContent>();
+    content->fileSize = file.readToEnd();
+    content->fileSha256 = digest.finish();
+    content->records = std::move(findings.records);
+    if (isEdid(findings.kind)) content->edid = std::move(findings.edid);
+    return content;
+}
+
 }  // namespace
 
 LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFileName,
@@ -53,26 +65,24 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
         if (errno != 0) outcome.error += ": " + std::generic_category().message(errno);
         return outcome;
     }
-    // The one read of the file: identification and, later, the update work on these bytes.
-    auto content = std::make_shared<std::vector<std::uint8_t>>(file->size());
-    content->resize(file->read(*content));
-    file.reset();
-    std::unique_ptr<ByteReader> in = ByteReader::fromBytes(*content);
+    // The one read of the file: identification, and what the update will send, as it passes.
+    Sha256 digest;
+    file->hashAsRead(digest);
     image.kind = Unidentified;
     image.content = nullptr;
     ImageFindings findings;
-    ReadingResult result = runReading(chooseReading(in->size()), *in, findings);
+    ReadingResult result = runReading(chooseReading(file->size()), *file, findings);
     // A start segment record's kind stays even when the load fails after it.
     image.kind = findings.kind == Unidentified ? std::uint8_t{MainFirmwareA} : findings.kind;
     if (!result.ok) {
-        outcome.error = reasonOf(result.failure, *in);
+        outcome.error = reasonOf(result.failure, *file);
         return outcome;
     }
     ImageTexts texts = textsOf(findings, image.fileName);
+    image.content = keptContent(*file, digest, findings);
     image.modelName = texts.modelName;
     image.version = texts.version;
     image.releaseDate = releaseDateOf(path);
-    image.content = std::move(content);
     outcome.ok = true;
     outcome.description = describeImage(image);
     outcome.hasSerialSuggestion = texts.hasSerialSuggestion;

@@ -78,13 +78,13 @@ ReadingResult searchMcuBoard(const SmallImage& image, ImageFindings& findings) {
 
 }  // namespace
 
-ReadingResult readSmallImageRecords(ByteReader& in, SmallImage& image) {
+ReadingResult readSmallImageRecords(ByteReader& in, SmallImage& image, RecordLog& kept) {
     HexRecord record;
     std::uint64_t start = 0;
     ReadingResult result;
     bool anyRecord = false;
     for (;;) {
-        RecordStep step = readImageRecord(in, record, start, result);
+        RecordStep step = readImageRecord(in, record, start, result, kept);
         if (step == RecordStep::Failed) return result;
         if (step == RecordStep::EndOfFile || record.type == RecordType::EndOfFile) break;
         if (record.type == RecordType::ExtendedLinearAddress)
@@ -114,7 +114,7 @@ ReadingResult searchSmallImage(const SmallImage& image, ImageFindings& findings)
 
 ReadingResult readSmallImage(ByteReader& in, ImageFindings& findings) {
     auto image = std::make_unique<SmallImage>();
-    ReadingResult result = readSmallImageRecords(in, *image);
+    ReadingResult result = readSmallImageRecords(in, *image, findings.records);
     if (!result.ok) return result;
     return searchSmallImage(*image, findings);
 }

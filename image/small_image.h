@@ -29,8 +29,9 @@ struct SmallImage {
 };
 
 // Reads the records of a small image into memory (16-bit addresses below 0x8000, no
-// extended addresses) up to the end-of-file record. Does not identify it.
-ReadingResult readSmallImageRecords(ByteReader& in, SmallImage& image);
+// extended addresses) up to the end-of-file record, keeping them for the update. Does not
+// identify it.
+ReadingResult readSmallImageRecords(ByteReader& in, SmallImage& image, RecordLog& kept);
 
 // Identifies a small image: SubMicroTqr, SubMicroTqm or McuBoard with its version, or
 // fails when its pattern is not found.

@@ -28,7 +28,11 @@ constexpr int kOffsetBeforeFirstYear = 11;  // 2010 began on a Friday: 6 + 5
 }  // namespace
 
 std::size_t LoadEdidImage(ByteReader& file, std::span<std::uint8_t, kEdidBufferSize> buffer) {
-    const std::vector<std::uint8_t> bytes = readEdidTokens(file);
+    return LoadEdidImage(readEdidTokens(file), buffer);
+}
+
+std::size_t LoadEdidImage(std::span<const std::uint8_t> bytes,
+                          std::span<std::uint8_t, kEdidBufferSize> buffer) {
     if (bytes.size() < kEdidBufferSize) return 0;
     const std::size_t header = findEdidHeader(bytes);
     if (header == kNoEdidHeader) return 0;

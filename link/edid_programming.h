@@ -51,6 +51,9 @@ EdidStamp defaultEdidDate(const CalendarDate& today);
 // Reads an EDID text dump into the buffer (pre-filled with 0xFF by the caller) and
 // aligns it to its header; returns 0 (unusable), 128 or 256. Block sums are not tested.
 std::size_t LoadEdidImage(ByteReader& file, std::span<std::uint8_t, kEdidBufferSize> buffer);
+// The same from the dump's byte tokens, as the load kept them.
+std::size_t LoadEdidImage(std::span<const std::uint8_t> tokens,
+                          std::span<std::uint8_t, kEdidBufferSize> buffer);
 
 // Writes week, year and serial into the first block and recomputes its checksum.
 void stampEdid(std::span<std::uint8_t, kEdidBufferSize> buffer, const EdidStamp& stamp);

@@ -66,16 +66,16 @@ BlockOutcome finish(const Assembly& a, BlockOutcome outcome) {
 
 }  // namespace
 
-bool ReadHexRecord(ByteReader& file, BlockReaderState& state, HexRecord& record) {
+bool ReadHexRecord(RecordSource& file, BlockReaderState& state, HexRecord& record) {
     state.recordStart = file.position();
-    return decodeHexRecord(file, record) == HexStatus::Ok;
+    return file.next(record) == HexStatus::Ok;
 }
 
-std::size_t LoadSubMicroImage(ByteReader& file, std::span<std::uint8_t, kCodeBufferSize> code) {
+std::size_t LoadSubMicroImage(RecordSource& file, std::span<std::uint8_t, kCodeBufferSize> code) {
     std::size_t size = 0;
     HexRecord record;
     for (;;) {
-        HexStatus status = decodeHexRecord(file, record);
+        HexStatus status = file.next(record);
         // A file that simply runs out of records keeps what it gave; a broken record makes
         // the whole image unusable, so that a damaged file is never flashed in part.
         if (status == HexStatus::EndOfFile) return size;
@@ -89,7 +89,7 @@ std::size_t LoadSubMicroImage(ByteReader& file, std::span<std::uint8_t, kCodeBuf
     }
 }
 
-BlockOutcome BuildFirmwareBlock(ByteReader& file, BlockReaderState& state,
+BlockOutcome BuildFirmwareBlock(RecordSource& file, BlockReaderState& state,
                                 std::span<std::uint8_t, kBlockBufferSize> block) {
     block[0] = 0x03;
     block[1] = 0x10;
@@ -102,7 +102,7 @@ BlockOutcome BuildFirmwareBlock(ByteReader& file, BlockReaderState& state,
         switch (record.type) {
             case RecordType::Data:
                 if (!addData(a, record, state.upperAddress)) {
-                    file.seek(state.recordStart);  // read again as the next block's first record
+                    file.repeatLast();  // read again as the next block's first record
                     return finish(a, BlockReadyMoreFollows);
                 }
                 break;

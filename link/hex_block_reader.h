@@ -5,11 +5,12 @@
 
 #include "image/byte_reader.h"
 #include "image/intel_hex.h"
+#include "image/record_source.h"
 
 namespace tarvel {
 
-// The update's own reading of a HEX file: the same record decoder as the loader, read
-// through its own file position.
+// The update's own reading of a HEX image: the records the load kept of it, or those the
+// same record decoder as the loader's gives from a file, read through their own position.
 
 inline constexpr std::size_t kCodeBufferSize = 32768;
 inline constexpr std::size_t kBlockBufferSize = 4111;
@@ -21,11 +22,11 @@ struct BlockReaderState {
 };
 
 // Reads one record, remembering where it began; false when there is none.
-bool ReadHexRecord(ByteReader& file, BlockReaderState& state, HexRecord& record);
+bool ReadHexRecord(RecordSource& file, BlockReaderState& state, HexRecord& record);
 
 // Fills the 32 KB code buffer (pre-filled with 0xFF by the caller); returns the size,
 // 0 meaning unusable.
-std::size_t LoadSubMicroImage(ByteReader& file, std::span<std::uint8_t, kCodeBufferSize> code);
+std::size_t LoadSubMicroImage(RecordSource& file, std::span<std::uint8_t, kCodeBufferSize> code);
 
 enum BlockOutcome : std::uint8_t {
     BlockNothingToSend = 0,  // reading failed
@@ -36,7 +37,7 @@ enum BlockOutcome : std::uint8_t {
 
 // Assembles one FirmwareBlockFrame into the block buffer (pre-filled with 0xFF by the
 // caller). For outcomes 1 and 3 the frame is 15 + N bytes, N at offsets 9 and 10.
-BlockOutcome BuildFirmwareBlock(ByteReader& file, BlockReaderState& state,
+BlockOutcome BuildFirmwareBlock(RecordSource& file, BlockReaderState& state,
                                 std::span<std::uint8_t, kBlockBufferSize> block);
 
 // N of an assembled block (offsets 9 and 10, high byte first).

@@ -16,9 +16,15 @@ DownloadsOutcome refused(UpdateResult failure, std::string reason) {
     return outcome;
 }
 
+DownloadsOutcome tooLargeToHold() {
+    return refused(ResultOpenFileFailed, "its blocks need more than " +
+                                             std::to_string(kMaxHeldDownloadBytes >> 20) +
+                                             " MiB, more than an update holds");
+}
+
 // The download loop of the main sequence, run here once: each block as the loader will
 // receive it, and where the reading stood after each call.
-DownloadsOutcome buildFirmwareBlocks(ByteReader& file, std::uint8_t kind) {
+DownloadsOutcome buildFirmwareBlocks(RecordSource& file, std::uint8_t kind) {
     DownloadsOutcome outcome;
     UpdateDownloads& d = outcome.downloads;
     d.kind = kind;
@@ -37,11 +43,7 @@ DownloadsOutcome buildFirmwareBlocks(ByteReader& file, std::uint8_t kind) {
         d.blockCalls.push_back(call);
         if (d.firmwareFrames.size() + d.blockCalls.size() * sizeof(FirmwareBlockCall) >
             kMaxHeldDownloadBytes) {
-            outcome.failure = ResultOpenFileFailed;
-            outcome.reason = "its blocks need more than " +
-                             std::to_string(kMaxHeldDownloadBytes >> 20) +
-                             " MiB, more than an update holds";
-            return outcome;
+            return tooLargeToHold();
         }
     } while (d.lastOutcome == BlockReadyMoreFollows);
     if (d.lastOutcome == BlockNothingToSend) {
@@ -55,7 +57,7 @@ DownloadsOutcome buildFirmwareBlocks(ByteReader& file, std::uint8_t kind) {
     return outcome;
 }
 
-DownloadsOutcome buildSubMicroDownloads(ByteReader& file, std::uint8_t kind) {
+DownloadsOutcome buildSubMicroDownloads(RecordSource& file, std::uint8_t kind) {
     std::array<std::uint8_t, kCodeBufferSize> code;
     code.fill(0xFF);  // the filler after the image data is sent and summed too
     const std::size_t size = LoadSubMicroImage(file, code);
@@ -79,10 +81,9 @@ DownloadsOutcome buildSubMicroDownloads(ByteReader& file, std::uint8_t kind) {
     return outcome;
 }
 
-DownloadsOutcome buildEdidDownloads(ByteReader& file, std::uint8_t kind, const EdidStamp& stamp) {
-    std::array<std::uint8_t, kEdidBufferSize> edid;
-    edid.fill(0xFF);
-    const std::size_t size = LoadEdidImage(file, edid);
+// The EDID downloads of the buffer LoadEdidImage filled, size bytes of it.
+DownloadsOutcome buildEdidDownloads(std::array<std::uint8_t, kEdidBufferSize>& edid,
+                                    std::size_t size, std::uint8_t kind, const EdidStamp& stamp) {
     if (size == 0)
         return refused(ResultOpenFileFailed,
                        "the dump holds fewer than 256 two-digit byte tokens, or no EDID header "
@@ -103,9 +104,28 @@ DownloadsOutcome buildEdidDownloads(ByteReader& file, std::uint8_t kind, const E
     return outcome;
 }
 
-// The reason, led by the line of the record found from `from` on.
-std::string atLine(ByteReader& file, std::uint64_t from, const std::string& what) {
-    return "line " + std::to_string(lineOfRecord(file, from)) + ": " + what;
+// The reason, led by the line of the record found from `from` on where the lines are known.
+std::string atLine(RecordSource& file, std::uint64_t from, const std::string& what) {
+    const std::uint64_t line = file.lineOf(from);
+    return line == 0 ? what : "line " + std::to_string(line) + ": " + what;
+}
+
+// The downloads of a kind with a sequence of its own, from the image's records or, for
+// EDID dumps, the buffer the given reading fills.
+template <typename ReadEdid>
+DownloadsOutcome buildFromImage(std::uint8_t kind, RecordSource& records, ReadEdid readEdid,
+                                const EdidStamp& stamp) {
+    if (isEdid(kind)) {
+        std::array<std::uint8_t, kEdidBufferSize> edid;
+        edid.fill(0xFF);
+        const std::size_t size = readEdid(edid);
+        return buildEdidDownloads(edid, size, kind, stamp);
+    }
+    if (isSubMicroFamily(kind)) return buildSubMicroDownloads(records, kind);
+    if (isMainFirmware(kind)) return buildFirmwareBlocks(records, kind);
+    DownloadsOutcome none;
+    none.downloads.kind = kind;
+    return none;
 }
 
 }  // namespace
@@ -124,12 +144,17 @@ Bytes UpdateDownloads::dataPhase() const {
 }
 
 DownloadsOutcome buildDownloads(std::uint8_t kind, ByteReader& file, const EdidStamp& stamp) {
-    if (isEdid(kind)) return buildEdidDownloads(file, kind, stamp);
-    if (isSubMicroFamily(kind)) return buildSubMicroDownloads(file, kind);
-    if (isMainFirmware(kind)) return buildFirmwareBlocks(file, kind);
-    DownloadsOutcome none;
-    none.downloads.kind = kind;
-    return none;
+    FileRecords records(file);
+    return buildFromImage(
+        kind, records, [&](auto& edid) { return LoadEdidImage(file, edid); }, stamp);
+}
+
+DownloadsOutcome buildDownloads(std::uint8_t kind, const CheckedContent& content,
+                                const EdidStamp& stamp) {
+    if (content.records.overflowed()) return tooLargeToHold();
+    RecordLog::Reader records(content.records, content.fileSize);
+    return buildFromImage(
+        kind, records, [&](auto& edid) { return LoadEdidImage(content.edid, edid); }, stamp);
 }
 
 DownloadsOutcome buildDownloads(const UpdateSession& session) {
@@ -141,23 +166,22 @@ DownloadsOutcome buildDownloads(const UpdateSession& session) {
         none.downloads.kind = kind;
         return none;
     }
-    // The bytes the load identified; only an image that was never loaded (its kind set by
-    // hand) is read from its file here.
-    const auto& content = session.image.content;
-    auto file =
-        content ? ByteReader::fromBytes(*content) : ByteReader::openFile(session.imagePath());
+    // What the load checked; only an image that was never loaded (its kind set by hand) is
+    // read from its file here.
+    const EdidStamp stamp{session.edidYearIndex, session.edidWeek, session.edidSerialText};
+    if (session.image.content) return buildDownloads(kind, *session.image.content, stamp);
+    auto file = ByteReader::openFile(session.imagePath());
     if (!file) return refused(ResultOpenFileFailed, "cannot be opened");
-    return buildDownloads(
-        kind, *file, EdidStamp{session.edidYearIndex, session.edidWeek, session.edidSerialText});
+    return buildDownloads(kind, *file, stamp);
 }
 
-std::string explainReadFailure(std::uint8_t kind, ByteReader& file) {
+std::string explainReadFailure(std::uint8_t kind, RecordSource& file) {
     const bool subMicro = isSubMicroFamily(kind);
-    file.seek(0);
+    file.restart();
     HexRecord record;
     for (;;) {
         const std::uint64_t start = file.position();
-        const HexStatus status = decodeHexRecord(file, record);
+        const HexStatus status = file.next(record);
         if (status == HexStatus::EndOfFile)
             return subMicro ? "the image holds no data"
                             : "the file ends without an end-of-file record";

@@ -7,6 +7,8 @@
 
 #include "image/byte_reader.h"
 #include "image/image_kind.h"
+#include "image/image_reading.h"
+#include "image/record_source.h"
 #include "link/edid_programming.h"
 #include "link/frames.h"
 #include "link/hex_block_reader.h"
@@ -24,7 +26,7 @@ namespace tarvel {
 // bytes per block (a 1 MiB image holds 1.03 MiB). An image whose blocks would need more
 // than kMaxHeldDownloadBytes is refused as unusable instead.
 
-inline constexpr std::size_t kMaxHeldDownloadBytes = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxHeldDownloadBytes = RecordLog::kMaxBytes;
 
 // One call of BuildFirmwareBlock during the download: the frame it assembled (none when
 // it met the end record with nothing pending) and where the reading stood after it, which
@@ -77,13 +79,16 @@ struct DownloadsOutcome {
 // its own gives no downloads and no failure: the main sequence ends for it at the choice of
 // the ISP image.
 DownloadsOutcome buildDownloads(std::uint8_t kind, ByteReader& file, const EdidStamp& stamp);
-// The same for the session's image, from the bytes its load checked, and its EDID stamp;
-// an image never loaded is read from its file, and a file that cannot be opened gives
+// The same from what a load kept of the file it checked.
+DownloadsOutcome buildDownloads(std::uint8_t kind, const CheckedContent& content,
+                                const EdidStamp& stamp);
+// The same for the session's image, from what its load checked, and its EDID stamp; an
+// image never loaded is read from its file, and a file that cannot be opened gives
 // ResultOpenFileFailed.
 DownloadsOutcome buildDownloads(const UpdateSession& session);
 
-// Why the update's HEX reader refuses a main firmware or sub-micro file, for people
-// (line numbers count from 1).
-std::string explainReadFailure(std::uint8_t kind, ByteReader& file);
+// Why the update's HEX reader refuses a main firmware or sub-micro image, for people
+// (line numbers count from 1, where the records come from a file).
+std::string explainReadFailure(std::uint8_t kind, RecordSource& file);
 
 }  // namespace tarvel

@@ -111,6 +111,14 @@ TEST_P(ChangedAfterTheLoad, DownloadsAreThoseOfTheIdentifiedBytes) {
         EXPECT_EQ(built.downloads.kind, session.image.kind);
         EXPECT_EQ(built.downloads.dataPhase(), expected.downloads.dataPhase());
         EXPECT_FALSE(built.downloads.dataPhase().empty());
+        // The progress follows the checked file's positions, block by block.
+        if (isMainFirmware(session.image.kind)) {
+            EXPECT_EQ(built.downloads.fileSize, checked.size());
+        }
+        ASSERT_EQ(built.downloads.blockCalls.size(), expected.downloads.blockCalls.size());
+        for (std::size_t i = 0; i < built.downloads.blockCalls.size(); ++i)
+            EXPECT_EQ(built.downloads.blockCalls[i].filePosition,
+                      expected.downloads.blockCalls[i].filePosition);
     }
 }
 

@@ -28,10 +28,6 @@ Bytes ramp(std::size_t n, std::uint8_t first = 0) {
     return b;
 }
 
-std::unique_ptr<ByteReader> readerOf(const std::string& text) {
-    return ByteReader::fromBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
-
 // One assembled FirmwareBlockFrame, as the worker would send it.
 struct Block {
     std::uint16_t upper = 0;
@@ -55,7 +51,7 @@ std::uint32_t be(const Bytes& f, std::size_t at, std::size_t n) {
 
 // Calls BuildFirmwareBlock as the worker does, on a fresh 0xFF buffer each time, until it
 // stops returning "more follows".
-Download download(ByteReader& file) {
+Download download(RecordSource& file) {
     BlockReaderState state;
     Download d;
     std::array<std::uint8_t, kBlockBufferSize> buffer;
@@ -71,8 +67,21 @@ Download download(ByteReader& file) {
     return d;
 }
 
+bool operator==(const Block& a, const Block& b) {
+    return a.frame == b.frame;
+}
+
+// The download of a text read as a file, checked against the same download from the
+// records a load keeps of it.
 Download download(const std::string& text) {
-    return download(*readerOf(text));
+    test::TextRecords file(text);
+    Download fromFile = download(file.records);
+    const RecordLog kept = test::keptRecordsOf(text);
+    RecordLog::Reader replay(kept, text.size());
+    Download fromKept = download(replay);
+    EXPECT_EQ(fromKept.last, fromFile.last);
+    EXPECT_EQ(fromKept.blocks, fromFile.blocks);
+    return fromFile;
 }
 
 // The fixed parts of a frame: 03 10 ED, N and the CRC-16 over the data, high byte first.
@@ -210,29 +219,29 @@ TEST(BlockReader, GapKeepsFillerAndDataLandsAtItsOffset) {
 TEST(BlockReader, RecordThatOverflowsWindowIsReadAgain) {
     std::string first = hexData(0x0000, ramp(16));
     std::string file = first + hexData(0x0FF8, ramp(16, 0x50)) + hexEnd();
-    auto reader = readerOf(file);
+    test::TextRecords reader(file);
     BlockReaderState state;
     std::array<std::uint8_t, kBlockBufferSize> buffer;
     buffer.fill(0xFF);
-    ASSERT_EQ(BuildFirmwareBlock(*reader, state, buffer), BlockReadyMoreFollows);
-    EXPECT_EQ(reader->position(), state.recordStart);
+    ASSERT_EQ(BuildFirmwareBlock(reader.records, state, buffer), BlockReadyMoreFollows);
+    EXPECT_EQ(reader.records.position(), state.recordStart);
     EXPECT_EQ(file.find(':', state.recordStart), first.size());
     buffer.fill(0xFF);
-    ASSERT_EQ(BuildFirmwareBlock(*reader, state, buffer), BlockLastReady);
+    ASSERT_EQ(BuildFirmwareBlock(reader.records, state, buffer), BlockLastReady);
     EXPECT_EQ(blockDataLength(buffer), 16u);
     EXPECT_EQ(Bytes(buffer.begin() + 11, buffer.begin() + 27), ramp(16, 0x50));
 }
 
 TEST(BlockReader, ReadHexRecordRemembersWhereTheRecordBegan) {
     std::string lead = "junk\r\n";
-    auto reader = readerOf(lead + hexData(0x1234, ramp(3)));
+    test::TextRecords reader(lead + hexData(0x1234, ramp(3)));
     BlockReaderState state;
     HexRecord record;
-    ASSERT_TRUE(ReadHexRecord(*reader, state, record));
+    ASSERT_TRUE(ReadHexRecord(reader.records, state, record));
     EXPECT_EQ(state.recordStart, 0u);
     EXPECT_EQ(record.address, 0x1234);
     EXPECT_EQ(record.count, 3);
-    EXPECT_FALSE(ReadHexRecord(*reader, state, record));
+    EXPECT_FALSE(ReadHexRecord(reader.records, state, record));
 }
 
 // The file reader refills a 64 KB buffer; a record read again must come back whole even
@@ -247,7 +256,8 @@ TEST(BlockReader, RealFileGivesTheSameBlocksAcrossBufferRefills) {
         std::string text = std::string(lead, '\n') + image;
         auto file = ByteReader::openFile(dir.write("big.hex", text).string());
         ASSERT_TRUE(file);
-        Download fromFile = download(*file);
+        FileRecords records(*file);
+        Download fromFile = download(records);
         Download fromMemory = download(text);
         EXPECT_EQ(fromFile.last, BlockLastReady);
         ASSERT_EQ(fromFile.blocks.size(), fromMemory.blocks.size());
@@ -358,31 +368,31 @@ std::vector<SubMicroCase> subMicroCases() {
 class SubMicroImage : public ::testing::TestWithParam<SubMicroCase> {};
 
 TEST_P(SubMicroImage, HasTheExpectedSize) {
-    auto file = readerOf(GetParam().file);
+    test::TextRecords file(GetParam().file);
     std::array<std::uint8_t, kCodeBufferSize> code;
     code.fill(0xFF);
-    EXPECT_EQ(LoadSubMicroImage(*file, code), GetParam().size);
+    EXPECT_EQ(LoadSubMicroImage(file.records, code), GetParam().size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SubMicroImage, ::testing::ValuesIn(subMicroCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubMicroImage, DataLandsAtSixteenBitAddressesOverFiller) {
-    auto file = readerOf(hexExtendedLinear(0x0002) + hexData(0x0100, ramp(4, 1)) +
-                         hexData(0x0108, ramp(2, 9)) + hexEnd());
+    test::TextRecords file(hexExtendedLinear(0x0002) + hexData(0x0100, ramp(4, 1)) +
+                           hexData(0x0108, ramp(2, 9)) + hexEnd());
     std::array<std::uint8_t, kCodeBufferSize> code;
     code.fill(0xFF);
-    ASSERT_EQ(LoadSubMicroImage(*file, code), 0x10Au);
+    ASSERT_EQ(LoadSubMicroImage(file.records, code), 0x10Au);
     EXPECT_EQ(Bytes(code.begin() + 0xFF, code.begin() + 0x10A),
               (Bytes{0xFF, 1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 9, 10}));
     EXPECT_EQ(code[0x10A], 0xFF);
 }
 
 TEST(SubMicroImage, RecordPastTopCopiesNothingOfIt) {
-    auto file = readerOf(hexData(0x7FF8, ramp(16, 1)) + hexEnd());
+    test::TextRecords file(hexData(0x7FF8, ramp(16, 1)) + hexEnd());
     std::array<std::uint8_t, kCodeBufferSize> code;
     code.fill(0xFF);
-    EXPECT_EQ(LoadSubMicroImage(*file, code), 0u);
+    EXPECT_EQ(LoadSubMicroImage(file.records, code), 0u);
     EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 

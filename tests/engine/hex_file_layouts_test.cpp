@@ -16,10 +16,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::unique_ptr<ByteReader> readerOf(const std::string& text) {
-    return ByteReader::fromBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
-
 Bytes pattern(std::size_t n) {
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
@@ -53,13 +49,13 @@ struct Sent {
 };
 
 Sent blocksOf(const std::string& text) {
-    auto file = readerOf(text);
+    test::TextRecords file(text);
     BlockReaderState state;
     std::array<std::uint8_t, kBlockBufferSize> block;
     Sent sent;
     do {
         block.fill(0xFF);
-        sent.last = BuildFirmwareBlock(*file, state, block);
+        sent.last = BuildFirmwareBlock(file.records, state, block);
         if (sent.last != BlockReadyMoreFollows && sent.last != BlockLastReady) break;
         sent.frames.emplace_back(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(
                                                                     15 + blockDataLength(block)));
@@ -134,10 +130,10 @@ TEST(RealWorldHex, SubMicroImageReadsTheSameWhateverTheLayout) {
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         // hexImage opens with an address record of 0, which the sub-micro reader ignores.
-        auto file = readerOf(layout.write(records));
+        test::TextRecords file(layout.write(records));
         std::array<std::uint8_t, kCodeBufferSize> code;
         code.fill(0xFF);
-        ASSERT_EQ(LoadSubMicroImage(*file, code), image.size());
+        ASSERT_EQ(LoadSubMicroImage(file.records, code), image.size());
         EXPECT_EQ(Bytes(code.begin(), code.begin() + 330), image);
         EXPECT_EQ(code[330], 0xFF);
     }

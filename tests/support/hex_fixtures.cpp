@@ -116,6 +116,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+TextRecords::TextRecords(const std::string& text)
+    : reader(ByteReader::fromBytes(
+          {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {}
+
+RecordLog keptRecordsOf(const std::string& text) {
+    TextRecords file(text);
+    RecordLog kept;
+    HexRecord record;
+    while (file.records.next(record) == HexStatus::Ok) kept.append(record, file.reader->position());
+    return kept;
+}
+
 std::filesystem::path TempDir::write(const std::string& name, const std::string& content) const {
     auto p = path_ / name;
     std::ofstream(p, std::ios::binary) << content;

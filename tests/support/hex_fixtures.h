@@ -2,9 +2,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "image/byte_reader.h"
+#include "image/record_log.h"
+#include "image/record_source.h"
 
 namespace tarvel::test {
 
@@ -33,6 +38,17 @@ std::string edidText(std::span<const std::uint8_t> bytes);
 // fourth descriptor, serial in the second, both block sums correct.
 std::vector<std::uint8_t> makeEdid(bool digital, const std::string& modelName,
                                    const std::string& serial, bool withExtension = true);
+
+// The records of a HEX text as the update reads them from a file.
+struct TextRecords {
+    explicit TextRecords(const std::string& text);
+    std::unique_ptr<ByteReader> reader;
+    FileRecords records{*reader};
+};
+
+// What a load keeps of a HEX text: its valid records up to the first end-of-file record,
+// each with the position it ended at.
+RecordLog keptRecordsOf(const std::string& text);
 
 // A temporary folder removed with the object.
 class TempDir {

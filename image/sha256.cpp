@@ -1,5 +1,5 @@
 // Hand-written: Debian's one hash library for MinGW, libgcrypt, is a 6.5 MB LGPL DLL.
-#include "cli/sha256.h"
+#include "image/sha256.h"
 
 #include <vector>
 

@@ -67,8 +67,8 @@ int runDiscover(const DiscoverOptions& options) {
     if (options.json) {
         Json displays = Json::array();
         if (found)
-            displays.push_back(discoveredJson(session, portAsNamed(session.portName, choice),
-                                              deviceOf(session.portName, choice),
+            displays.push_back(discoveredJson(session, choice.names.asNamed(session.portName),
+                                              choice.names.device(session.portName),
                                               discovery.switchedOn()));
         printJsonLine(discoverRecord(status, displays, probesJson(discovery.probes(), choice)));
     }

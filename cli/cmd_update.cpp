@@ -87,7 +87,7 @@ RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoi
 // that found nothing.
 DisplayRun displayRunOf(const UpdateSession& session, const PortChoice& choice, bool located) {
     if (!located) return {};
-    return {portAsNamed(session.portName, choice), deviceOf(session.portName, choice), {}, {}};
+    return {choice.names.asNamed(session.portName), choice.names.device(session.portName), {}, {}};
 }
 
 int runUpdate(const UpdateOptions& options) {

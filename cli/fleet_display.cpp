@@ -21,7 +21,7 @@ std::string causeOf(const RunEnd& end) {
     if (!end.report.cause.empty()) return cause + ": " + end.report.cause;
     if (!end.openFailures.empty()) {
         const PortOpenFailure& f = end.openFailures.front();
-        cause += ": " + (f.state ? f.state->reason : f.reason);
+        cause += ": " + f.cause();
     }
     return cause;
 }

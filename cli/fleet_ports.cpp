@@ -29,11 +29,10 @@ PortChoice chooseOne(const LinkOptions& link, const std::string& text) {
 }
 
 FleetPort fleetPort(const std::string& text, PortChoice choice) {
-    FleetPort port{text, std::move(choice), text, {}};
-    PortResolver resolver(portMapOf(port.choice));
-    port.device = resolver.deviceFor(port.choice.portIndex);
-    if (PortResolver::comNumberOf(text) && !port.device.empty() && port.device != text)
-        port.label = text + " (" + port.device + ")";
+    const std::string portName = "COM" + std::to_string(choice.portIndex);
+    FleetPort port{text, std::move(choice), {}, {}};
+    port.label = port.choice.names.shown(portName);
+    port.device = port.choice.names.device(portName);
     return port;
 }
 

@@ -11,7 +11,7 @@ namespace tarvel::cli {
 struct FleetPort {
     std::string text;
     PortChoice choice;
-    std::string label;   // "COM5 (/dev/ttyS4)", or the device path / address itself
+    std::string label;   // as every message shows it (PortNames::shown)
     std::string device;  // what is opened
 };
 

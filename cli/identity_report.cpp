@@ -12,7 +12,7 @@ const char* styleName(std::uint8_t style) {
 
 void printIdentity(const UpdateSession& session, const PortChoice& choice, bool switchedOn,
                    std::FILE* out) {
-    std::fprintf(out, "Display found on %s\n", describePort(session.portName, choice).c_str());
+    std::fprintf(out, "Display found on %s\n", choice.names.shown(session.portName).c_str());
     if (session.identityState == IdentityModelName)
         std::fprintf(out, "Model: %s\n", session.displayModelId.c_str());
     else

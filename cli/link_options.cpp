@@ -64,12 +64,13 @@ PortChoice chooseLinkPort(const LinkOptions& options) {
     PortSettings settings = readPortSettings(options.settingsFile);
     choice.error = settings.error;
     choice.settings = std::move(settings.overrides);
+    choice.names = PortNames(choice.settings, choice.overrides);
     return choice;
 }
 
 RunLink::RunLink(const LinkOptions& options, const PortChoice& choice, const UpdateStop* stop)
     : traceFile_(options.traceFile),
-      system_(PortResolver(portMapOf(choice)), guardOf(options)),
+      system_(choice.names.resolver(), guardOf(options)),
       systemClock_(options.timeScale) {
     opener_ = &system_;
     clock_ = &systemClock_;
@@ -81,7 +82,7 @@ RunLink::RunLink(const LinkOptions& options, const PortChoice& choice, const Upd
         log_.streamTo(traceOut_);
         traced_ = std::make_unique<TracingPortOpener>(
             system_, log_,
-            [choice](const std::string& name) { return describePort(name, choice); });
+            [names = choice.names](const std::string& name) { return names.shown(name); });
         tracedClock_ = std::make_unique<TracingClock>(*clock_, log_);
         opener_ = traced_.get();
         clock_ = tracedClock_.get();
@@ -112,7 +113,7 @@ OneDisplayRun::OneDisplayRun(const LinkOptions& options, const PortChoice& choic
 
 std::vector<std::uint8_t> searchOrderFor(const LinkOptions& options, const PortChoice& choice) {
     const HostFiles files = guardOf(options).files;
-    const PortResolver resolver(portMapOf(choice));
+    const PortResolver& resolver = choice.names.resolver();
     auto rank = [&](int number) {
         const std::string device = resolver.deviceFor(number);
         if (resolver.overrides().count(number)) return 0;

@@ -43,13 +43,8 @@ PortChoice choosePort(const std::optional<std::string>& portOption) {
     }
     choice.portIndex = kDevicePortNumber;
     choice.overrides[kDevicePortNumber] = text;
+    choice.names = PortNames({}, choice.overrides);
     return choice;
-}
-
-PortResolver::Overrides portMapOf(const PortChoice& choice) {
-    PortResolver::Overrides map = choice.settings;
-    for (const auto& [number, device] : choice.overrides) map[number] = device;
-    return map;
 }
 
 }  // namespace tarvel::cli

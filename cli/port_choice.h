@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/port_names.h"
 #include "link/port/port_resolver.h"
 
 namespace tarvel::cli {
@@ -14,15 +15,12 @@ struct PortChoice {
     PortResolver::Overrides overrides;  // the device --port named, if it named one
     PortResolver::Overrides settings;   // the settings file's group "Ports"
     std::string error;                  // for people, when the text is no port
+    PortNames names;                    // what each port name reaches, from the two maps
 };
 
 // The COM number that stands for a device given by path or address.
 inline constexpr int kDevicePortNumber = 1;
 
 PortChoice choosePort(const std::optional<std::string>& portOption);
-
-// The settings file's port map with the device --port named on top: what each COM
-// number reaches in this run.
-PortResolver::Overrides portMapOf(const PortChoice& choice);
 
 }  // namespace tarvel::cli

@@ -12,12 +12,6 @@
 #include "link/port/serial_tcp.h"
 
 namespace tarvel::cli {
-namespace {
-const std::string& causeOf(const PortOpenFailure& failure) {
-    return failure.state ? failure.state->reason : failure.reason;
-}
-}  // namespace
-
 int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPort) {
     int status = ExitNoDisplay;
     for (const PortOpenFailure& f : failures) {
@@ -32,18 +26,18 @@ int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPo
 void reportPortFailures(const std::vector<PortOpenFailure>& failures, const PortChoice& choice,
                         bool found, std::FILE* out) {
     for (const PortOpenFailure& f : failures) {
-        const std::string label = describePort(f.portName, choice);
+        const std::string label = choice.names.shown(f.portName);
         if (f.error == OpenError::Busy && f.state) {
             std::fprintf(out, "%s is %s; nothing was sent to it\n", label.c_str(),
-                         causeOf(f).c_str());
+                         f.cause().c_str());
         } else if (f.error == OpenError::Busy) {
             std::fprintf(out, "%s is in use by another program (%s); nothing was sent to it\n",
                          label.c_str(), f.reason.c_str());
         } else if (f.error == OpenError::Console && choice.portIndex != 0) {
             std::fprintf(out, "%s is left alone: %s (--force uses it anyway)\n", label.c_str(),
-                         causeOf(f).c_str());
+                         f.cause().c_str());
         } else if (f.error == OpenError::Console) {
-            std::fprintf(out, "%s skipped: %s\n", label.c_str(), causeOf(f).c_str());
+            std::fprintf(out, "%s skipped: %s\n", label.c_str(), f.cause().c_str());
         } else {
             std::fprintf(out, "cannot open %s: %s\n", label.c_str(), f.reason.c_str());
         }
@@ -94,27 +88,6 @@ void printAccessAdvice(const std::vector<PortOpenFailure>& failures, std::FILE* 
                  denied->device.empty() ? "" : " ", denied->device.c_str(), name.c_str(),
                  name.c_str());
 #endif
-}
-
-std::string deviceOf(const std::string& portName, const PortChoice& choice) {
-    return PortResolver(portMapOf(choice)).resolve(portName);
-}
-
-std::string portAsNamed(const std::string& portName, const PortChoice& choice) {
-    const auto number = PortResolver::comNumberOf(portName);
-    if (!number) return portName;
-    if (auto it = choice.overrides.find(*number); it != choice.overrides.end()) return it->second;
-    return "COM" + std::to_string(*number);
-}
-
-std::string describePort(const std::string& portName, const PortChoice& choice) {
-    const auto number = PortResolver::comNumberOf(portName);
-    if (!number) return portName;
-    if (auto it = choice.overrides.find(*number); it != choice.overrides.end()) return it->second;
-    const std::string shortName = "COM" + std::to_string(*number);
-    const std::string device = deviceOf(portName, choice);
-    if (device.empty() || PortResolver::comNumberOf(device)) return shortName;
-    return shortName + " (" + device + ")";
 }
 
 namespace {
@@ -183,11 +156,11 @@ std::vector<std::string> probeLines(const std::vector<PortProbe>& probes,
     const bool search = probes.size() > 1;
     for (const PortProbe& p : probes) {
         if (search && p.outcome == ProbeOutcome::Absent &&
-            !isTcpPortName(deviceOf(p.portName, choice))) {
+            !isTcpPortName(choice.names.device(p.portName))) {
             ++absent;
             continue;
         }
-        lines.push_back(describePort(p.portName, choice) + ": " + probeReason(p));
+        lines.push_back(choice.names.shown(p.portName) + ": " + probeReason(p));
     }
     if (absent > 0)
         lines.push_back(std::to_string(absent) + (lines.empty() ? "" : " other") +
@@ -198,8 +171,8 @@ std::vector<std::string> probeLines(const std::vector<PortProbe>& probes,
 Json probesJson(const std::vector<PortProbe>& probes, const PortChoice& choice) {
     Json list = Json::array();
     for (const PortProbe& p : probes)
-        list.push_back({{"port", portAsNamed(p.portName, choice)},
-                        {"device", deviceOf(p.portName, choice)},
+        list.push_back({{"port", choice.names.asNamed(p.portName)},
+                        {"device", choice.names.device(p.portName)},
                         {"outcome", outcomeName(p.outcome)},
                         {"reason", probeReason(p)}});
     return list;

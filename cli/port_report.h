@@ -24,16 +24,6 @@ void printAccessAdvice(const std::vector<PortOpenFailure>& failures, std::FILE* 
 // named (fixedPort), access denied, or no display.
 int portFailureStatus(const std::vector<PortOpenFailure>& failures, bool fixedPort);
 
-// The port as the user named it, with the device behind it: "COM5 (/dev/ttyUSB0)", or
-// "/dev/ttyUSB0" and "tcp://host:5000" when --port named the device; plain "COM5" where
-// the name is the device (Windows).
-std::string describePort(const std::string& portName, const PortChoice& choice);
-// The port as the user named it: the device path or tcp:// address --port gave, else
-// "COMn" (never the system's own spelling, such as \\.\COM5).
-std::string portAsNamed(const std::string& portName, const PortChoice& choice);
-// The device a port name reaches in this run; empty when none.
-std::string deviceOf(const std::string& portName, const PortChoice& choice);
-
 // Why each port tried was not the display, one line each ("COM2 (/dev/ttyS1): no such
 // device"); absent ports of a search are counted in one line.
 std::vector<std::string> probeLines(const std::vector<PortProbe>& probes, const PortChoice& choice);

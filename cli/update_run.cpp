@@ -180,7 +180,7 @@ RunEnd sendImage(const DisplayUpdate& u, RunEnd end) {
     end.failure = keeper.failure();
     if (info.outcome != ResultOutcome::Success && keeper.failure()) {
         if (auto held = heldPortEnd(*keeper.failure(), result, session.image.kind,
-                                    describePort(session.portName, u.choice))) {
+                                    u.choice.names.shown(session.portName))) {
             held->blocks = end.blocks;
             held->bytes = end.bytes;
             held->edid = end.edid;
@@ -188,11 +188,11 @@ RunEnd sendImage(const DisplayUpdate& u, RunEnd end) {
             return *held;
         }
         end.report = describeFailure(*keeper.failure(), session.image.kind,
-                                     deviceOf(session.portName, u.choice));
+                                     u.choice.names.device(session.portName));
         return end;
     }
     if (info.outcome == ResultOutcome::Success) {
-        end.summary = successSummary(session, u.downloads, describePort(session.portName, u.choice),
+        end.summary = successSummary(session, u.downloads, u.choice.names.shown(session.portName),
                                      std::chrono::steady_clock::now() - updateStarted);
         u.clock.sleep(kResultShownFor);
         u.clock.sleep(kPowerOnDelay);

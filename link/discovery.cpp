@@ -72,7 +72,7 @@ struct Discovery::Probe {
         if (link.port) return true;
         record.outcome = isPortAbsent(link.error) ? ProbeOutcome::Absent : ProbeOutcome::NotOpened;
         record.error = link.error;
-        record.reason = link.state ? link.state->reason : link.reason;
+        record.reason = link.cause();
         if (!isPortAbsent(link.error))
             openFailures.push_back(
                 {session.portName, link.error, link.reason, link.device, link.state});

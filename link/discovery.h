@@ -29,6 +29,8 @@ struct PortOpenFailure {
     std::string reason;
     std::string device;              // what the port name stands for, when looked up
     std::optional<PortState> state;  // Busy or Console, from the system's records
+
+    const std::string& cause() const { return openFailureCause(state, reason); }
 };
 
 // What one port's probe came to, for whoever explains a search that found nothing.

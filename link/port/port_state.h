@@ -48,6 +48,13 @@ struct PortState {
     std::string reason;                // for people, without the device name
 };
 
+// Why a port did not open, for people: the system's records (who holds it, that it is a
+// console) when they told before the open, else the open's own words.
+inline const std::string& openFailureCause(const std::optional<PortState>& state,
+                                           const std::string& reason) {
+    return state ? state->reason : reason;
+}
+
 // Which processes hold which character devices open, from one look through the process
 // table. A pseudo-terminal's other end is no competitor: a process that holds the master
 // of the very pty whose slave it holds (socat's way of offering a pty) is left out.

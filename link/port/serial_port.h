@@ -67,6 +67,8 @@ struct OpenResult {
     std::string device;  // the device the port name stands for, when it was looked up
     // Busy or Console found in the system's records before the device was opened.
     std::optional<PortState> state;
+
+    const std::string& cause() const { return openFailureCause(state, reason); }
 };
 
 // Opens a port by its system name ("\\.\COM5"), resolving it to a device. Injected

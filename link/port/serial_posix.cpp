@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "link/port/last_write.h"
 #include "link/port/port_inventory.h"
 #include "link/port/read_deadline.h"
 
@@ -119,28 +120,42 @@ void restoreLowLatency(int fd, int found) {
 #endif
 }
 
-// Lets the bytes still queued for the line go out at the rate they were written with,
-// before the settings as found (perhaps another rate) come back. Bounded, so that a line
-// held up by its handshake cannot keep the port from closing.
-void drainOutput(int fd, const termios& current) {
+std::uint32_t baudOf(const termios& settings) {
+    const speed_t code = ::cfgetospeed(&settings);
+    for (const RateCode& rate : kRates) {
+        if (rate.code == code) return rate.baud;
+    }
+    return 9600;
+}
+
+// Waits for the driver's queue to run empty. Bounded, so that a line held up by its
+// handshake cannot keep the port from closing; false when the bytes are still held then.
+bool waitForEmptyQueue(int fd, std::uint32_t baud) {
 #ifdef TIOCOUTQ
     int queued = 0;
-    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-    const speed_t code = ::cfgetospeed(&current);
-    std::uint32_t baud = 9600;
-    for (const RateCode& rate : kRates) {
-        if (rate.code == code) baud = rate.baud;
-    }
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000) +
                        std::chrono::milliseconds(std::int64_t{queued} * 10 * 1000 / baud);
     while (queued > 0 && std::chrono::steady_clock::now() < limit) {
         ::usleep(2000);
-        if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return true;
     }
+    return queued <= 0;
 #else
     (void)fd;
-    (void)current;
+    (void)baud;
+    return true;
 #endif
+}
+
+// Lets the last frame leave at the rate it was written with before the settings as found
+// (perhaps another rate) come back. tcdrain() waits for a UART's transmitter and for the
+// adapters whose driver reports it; it would wait for ever on a line a handshake holds.
+void drainOutput(int fd, const termios& current, const LastWrite& lastWrite) {
+    const std::uint32_t baud = baudOf(current);
+    if (!waitForEmptyQueue(fd, baud)) return;
+    ::tcdrain(fd);
+    lastWrite.waitUntilSent(baud);
 }
 
 class PosixSerialPort final : public StreamPort {
@@ -154,7 +169,7 @@ class PosixSerialPort final : public StreamPort {
     // every later open by an ordinary user). The lock file goes last, after the close.
     ~PosixSerialPort() override {
         termios current{};
-        if (::tcgetattr(fd_, &current) == 0) drainOutput(fd_, current);
+        if (::tcgetattr(fd_, &current) == 0) drainOutput(fd_, current, lastWrite_);
         ::tcsetattr(fd_, TCSANOW, &found_);
         if (foundSerialFlags_) restoreLowLatency(fd_, *foundSerialFlags_);
         ::ioctl(fd_, TIOCNXCL);
@@ -191,6 +206,7 @@ class PosixSerialPort final : public StreamPort {
     termios found_;
     std::unique_ptr<PortLockFile> lock_;
     std::optional<int> foundSerialFlags_;
+    LastWrite lastWrite_;
 };
 
 LineWait PosixSerialPort::waitFor(short events,
@@ -219,13 +235,15 @@ ReadResult PosixSerialPort::read(std::span<std::uint8_t> buffer) {
 }
 
 std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
-    return writeStream(
+    const std::size_t written = writeStream(
         timeouts_, bytes, clock_, [this](auto limit) { return waitFor(POLLOUT, limit); },
         [this](std::span<const std::uint8_t> from) -> long {
             const ssize_t put = ::write(fd_, from.data(), from.size());
             if (put < 0 && errno != EAGAIN && errno != EINTR) return -1;
             return put < 0 ? 0 : put;
         });
+    lastWrite_.handedOver(written);
+    return written;
 }
 
 // A port the system keeps us out of (another program's flock(), or the exclusive flag a

@@ -11,6 +11,8 @@
 #include <limits>
 #include <optional>
 
+#include "link/port/last_write.h"
+
 namespace tarvel {
 namespace {
 
@@ -80,7 +82,13 @@ class Win32SerialPort final : public SerialPort {
   public:
     Win32SerialPort(HANDLE handle, Clock& clock)
         : handle_(handle), clock_(clock), found_(FoundSettings::of(handle)) {}
+    // WriteFile returns once the bytes are in the driver's queue: the found settings (perhaps
+    // another rate) come back only after the last frame has left.
     ~Win32SerialPort() override {
+        FlushFileBuffers(handle_);
+        DCB current{};
+        current.DCBlength = sizeof(current);
+        if (GetCommState(handle_, &current)) lastWrite_.waitUntilSent(current.BaudRate);
         found_.restore(handle_);
         CloseHandle(handle_);
     }
@@ -137,6 +145,7 @@ class Win32SerialPort final : public SerialPort {
         // the exchange.
         DWORD written = 0;
         WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        lastWrite_.handedOver(written);
         return written;
     }
 
@@ -152,6 +161,7 @@ class Win32SerialPort final : public SerialPort {
     Clock& clock_;
     FoundSettings found_;
     std::optional<SerialTimeouts> requested_;
+    LastWrite lastWrite_;
 };
 
 OpenResult openFailure(const std::string& path, DWORD code) {

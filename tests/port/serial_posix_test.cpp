@@ -4,10 +4,12 @@
 
 #ifndef _WIN32
 
+#include <atomic>
 #include <chrono>
 #include <numeric>
 #include <thread>
 
+#include "tests/support/port_fixtures.h"
 #include "tests/support/pty_pair.h"
 
 namespace tarvel {
@@ -186,6 +188,87 @@ TEST_F(SerialPosix, SecondOpenIsBusyEvenForRoot) {
     first.port.reset();
     EXPECT_TRUE(openPosixPort(pty.slavePath(), clock).port);
 }
+
+// The far end of the line reads a little late, as a display's receiver or a simulator on
+// a busy machine does: a frame written just before the port closes must still find the
+// line at the rate and framing it was written with, whatever the port was set to before.
+struct LateReaderCase {
+    const char* name;
+    speed_t foundRate;
+    bool oddFraming;  // 8N2 with line editing, as another program may leave a port
+    milliseconds readDelay;
+};
+
+class LastFrameBeforeClose : public ::testing::TestWithParam<LateReaderCase> {
+  protected:
+    struct FarEndView {
+        std::vector<std::uint8_t> bytes;
+        termios settings{};
+        milliseconds late{};  // from the write to the moment the far end looked at the line
+    };
+    // The port opens at 115200, writes the frame and closes; the far end looks at the line
+    // the read delay after the bytes came.
+    FarEndView writeAndClose(test::PtyPair& pty, const std::vector<std::uint8_t>& frame) {
+        FarEndView view;
+        std::atomic<steady_clock::time_point> written{};
+        std::thread farEnd([&] {
+            if (!pty.hostOutputReady(milliseconds(2000))) return;
+            std::this_thread::sleep_for(GetParam().readDelay);
+            view.settings = pty.hostSettings();
+            view.late = since(written.load());
+            view.bytes = pty.received(frame.size());
+        });
+        SystemClock clock;
+        {
+            OpenResult opened = openPosixPort(pty.slavePath(), clock);
+            EXPECT_TRUE(opened.port) << opened.reason;
+            if (opened.port && opened.port->setLine(115200)) {
+                written = steady_clock::now();
+                EXPECT_EQ(opened.port->write(frame), frame.size());
+            }
+        }
+        farEnd.join();
+        return view;
+    }
+};
+
+TEST_P(LastFrameBeforeClose, LeavesAtTheRateItWasWrittenWith) {
+    const LateReaderCase& c = GetParam();
+    test::PtyPair pty;
+    termios found = pty.hostSettings();
+    ::cfsetispeed(&found, c.foundRate);
+    ::cfsetospeed(&found, c.foundRate);
+    if (c.oddFraming) {
+        found.c_cflag |= CSTOPB;
+        found.c_lflag |= ICANON;
+    }
+    pty.setHostSettings(found);
+    const std::vector<std::uint8_t> powerOn{0x07, 0x01, 0x01, 0x50, 0x4F, 0x4E, 0x08};
+
+    // A far end that a busy machine kept from looking for longer than intended shows
+    // nothing; such an exchange is tried again.
+    const milliseconds intended = c.readDelay + milliseconds(5);
+    FarEndView view;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        view = writeAndClose(pty, powerOn);
+        if (view.late <= intended) break;
+    }
+    if (view.late > intended) GTEST_SKIP() << "the far end never looked in time";
+    EXPECT_EQ(view.bytes, powerOn);
+    EXPECT_EQ(::cfgetospeed(&view.settings), B115200);
+    EXPECT_EQ(view.settings.c_cflag & (CSIZE | CSTOPB | PARENB), static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(view.settings.c_lflag & ICANON, 0u);
+    EXPECT_TRUE(test::sameSettings(pty.hostSettings(), found));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FarEnds, LastFrameBeforeClose,
+    ::testing::Values(LateReaderCase{"AtOnceAfterAPortAt9600", B9600, false, milliseconds(0)},
+                      LateReaderCase{"TenMillisecondsLateAfterAPortAt9600", B9600, false,
+                                     milliseconds(10)},
+                      LateReaderCase{"TenMillisecondsLateAfterAPortAt38400In8N2", B38400, true,
+                                     milliseconds(10)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialPosixOpen, ErrorsNameTheDeviceAndTheCause) {
     SystemClock clock;

@@ -91,6 +91,11 @@ bool PtyPair::hostInputReady(std::chrono::milliseconds limit) const {
     return ::poll(&entry, 1, static_cast<int>(limit.count())) > 0 && (entry.revents & POLLIN);
 }
 
+bool PtyPair::hostOutputReady(std::chrono::milliseconds limit) const {
+    pollfd entry{master_, POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(limit.count())) > 0 && (entry.revents & POLLIN);
+}
+
 std::uint32_t PtyPair::hostBaudRate() const {
     termios tio{};
     if (::tcgetattr(slave_, &tio) != 0) return 0;

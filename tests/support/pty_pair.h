@@ -30,6 +30,9 @@ class PtyPair {
         std::size_t max, std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
     // Waits until bytes sent to the host are in its input queue; false after the limit.
     bool hostInputReady(std::chrono::milliseconds limit = std::chrono::milliseconds(1000)) const;
+    // Waits until the host has written bytes that the test has not read yet; false after
+    // the limit.
+    bool hostOutputReady(std::chrono::milliseconds limit = std::chrono::milliseconds(1000)) const;
 
     // The output speed the host set, in baud (0 when unknown).
     std::uint32_t hostBaudRate() const;

@@ -41,13 +41,16 @@ int runDiscover(const DiscoverOptions& options) {
     if (!problem.empty()) return commandError("discover", ExitUsage, problem, options.json);
     UpdateSession& session = run.session;
     std::FILE* human = run.human;
-    std::fprintf(human, "Looking for Display...\n");
-    Discovery discovery(session, run.link.opener(), run.link.clock(), run.signals);
+    if (run.style.statuses) std::fprintf(human, "Looking for Display...\n");
+    Discovery discovery(session, run.link.opener(), run.link.clock(), run.printer);
     if (options.link.baudIndex)
         discovery.setConfiguredRate(static_cast<std::uint8_t>(*options.link.baudIndex));
     if (choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(options.link, choice));
     const bool found = discovery.run() == DiscoveryFound;
-    run.printer.finishBar();
+    if (found)
+        run.printer.completeBar();
+    else
+        run.printer.finishBar();
     if (run.signals.stoppedBy() != 0)
         return commandError("discover", run.signals.exitStatus(), run.signals.stoppedMessage(),
                             options.json);

@@ -7,6 +7,7 @@
 #include "cli/help_text.h"
 #include "cli/identity_report.h"
 #include "cli/link_options.h"
+#include "cli/live_screen.h"
 #include "cli/output_files.h"
 #include "cli/port_report.h"
 #include "cli/progress_printer.h"
@@ -25,57 +26,69 @@ constexpr const char* kUpdateExamples =
     "  tarvel-flash update TVL5500_V105.hex --all -j 4 --log fleet.jsonl --json\n";
 
 // Prints one display's run the way the tool always has: the bar, the identity found,
-// why the ports could not be opened.
+// why the ports could not be opened; the bar of the update itself ends once the display
+// is switched on again.
 class SingleRunPrinter final : public RunListener {
   public:
-    SingleRunPrinter(ProgressPrinter& printer, const PortChoice& choice, std::FILE* human,
+    SingleRunPrinter(OneDisplayRun& run, const OutputOptions& output, const PortChoice& choice,
                      TransferMeter& meter, const UpdateDownloads& downloads)
-        : printer_(printer), choice_(choice), human_(human), meter_(meter), downloads_(downloads) {}
+        : run_(run), output_(output), choice_(choice), meter_(meter), downloads_(downloads) {}
     void discoveryEnded(const UpdateSession& session, const Discovery& discovery,
                         bool found) override {
-        printer_.finishBar();
-        if (found) printIdentity(session, choice_, discovery.switchedOn(), human_);
+        if (!found) {
+            run_.printer.finishBar();
+            return;
+        }
+        run_.printer.completeBar();
+        if (run_.style.statuses)
+            printIdentity(session, choice_, discovery.switchedOn(), run_.human);
         meter_.begin(session, downloads_);
-        printer_.trackTransfer(&meter_);
+        run_.printer.trackTransfer(&meter_);
     }
-    void updateEnded() override {
-        printer_.finishBar();
-        printer_.trackTransfer(nullptr);
+    void updateEnded(bool succeeded) override {
+        if (succeeded)
+            run_.printer.completeBar();
+        else
+            run_.printer.finishBar();
+        run_.printer.trackTransfer(nullptr);
     }
     void warning(const std::string& text) override {
-        printer_.finishBar();
-        std::fprintf(stderr, "tarvel-flash update: warning: %s\n", text.c_str());
+        run_.screen.note(stderr, painted("tarvel-flash update: warning: " + text, Tone::Warning,
+                                         colourOn(output_, stderr)));
     }
 
   private:
-    ProgressPrinter& printer_;
+    OneDisplayRun& run_;
+    const OutputOptions& output_;
     const PortChoice& choice_;
-    std::FILE* human_;
     TransferMeter& meter_;
     const UpdateDownloads& downloads_;
 };
 
 RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoice& choice) {
     UpdateDownloads downloads;
-    if (std::string problem = prepareImage(options, run.session, downloads, run.human);
+    if (std::string problem =
+            prepareImage(options, run.session, downloads, run.style.statuses ? run.human : nullptr);
         !problem.empty())
         return {ExitUnusableImage, "unusable image: " + problem, std::nullopt, {}};
     const RunFiles files =
         runFilesOf(options.link, options.logFile, options.image.file, std::nullopt, false);
     if (std::string problem = checkRunFiles(files); !problem.empty()) return {ExitUsage, problem};
     if (!run.link.openTrace()) return {ExitUsage, "cannot write the trace to " + files.trace};
-    std::fprintf(run.human, "Looking for Display...\n");
-    TransferMeter meter(run.link.opener(), run.link.clock());
-    SingleRunPrinter listener(run.printer, choice, run.human, meter, downloads);
+    if (run.style.statuses) std::fprintf(run.human, "Looking for Display...\n");
+    TransferMeter meter(run.link.opener(), run.link.clock(), run.printer);
+    run.signals.estimateFrom(&meter);
+    SingleRunPrinter listener(run, options.link.output, choice, meter, downloads);
     RunEnd end = updateDisplay({.options = options,
                                 .session = run.session,
                                 .choice = choice,
                                 .downloads = downloads,
                                 .opener = meter.opener(),
                                 .clock = meter.clock(),
-                                .observer = run.signals,
+                                .observer = meter.observer(),
                                 .listener = listener,
                                 .stop = &run.signals.stop()});
+    run.signals.estimateFrom(nullptr);
     if (run.signals.stoppedBy() != 0)
         return stoppedEnd(std::move(end), run.signals.stop(), run.signals.stoppedBy(),
                           run.session.image.kind);
@@ -107,7 +120,7 @@ int runUpdate(const UpdateOptions& options) {
     if (!run.link.writeTrace())
         std::fprintf(stderr, "tarvel-flash update: cannot write the trace: %s\n",
                      options.link.traceFile.c_str());
-    printRunEnd(end, choice, run.human);
+    printRunEnd(end, choice, run.human, options.link.output);
     DisplayRun where = displayRunOf(session, choice, choice.portIndex != 0 || end.probes.empty());
     where.started = started;
     where.ended = LogClock::now();

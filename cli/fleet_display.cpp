@@ -36,7 +36,7 @@ RunEnd notStartedEnd(int signal) {
 
 FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
                            const UpdateSession& checked, const UpdateDownloads& downloads,
-                           LinkOptions link, std::FILE* pipedOut)
+                           LinkOptions link, std::FILE* pipedOut, const OutputStyle& style)
     : options_(options),
       port_(std::move(port)),
       session_(checked),
@@ -45,8 +45,9 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
     applyLinkOptions(linkOptions_, port_.choice, session_);
     link_ = std::make_unique<RunLink>(linkOptions_, port_.choice, &stop_);
     link_->openTrace();  // one that cannot be opened shows in writeTrace() at the end
-    meter_ = std::make_unique<TransferMeter>(link_->opener(), link_->clock());
-    if (pipedOut) piped_ = std::make_unique<ProgressPrinter>(pipedOut, false, port_.label + ": ");
+    meter_ = std::make_unique<TransferMeter>(link_->opener(), link_->clock(), *this);
+    if (pipedOut)
+        piped_ = std::make_unique<ProgressPrinter>(pipedOut, nullptr, style, port_.label + ": ");
     view_.port = port_.label;
     view_.phase = "waiting";
 }
@@ -74,7 +75,7 @@ void FleetDisplay::run() {
                           .downloads = downloads_,
                           .opener = meter_->opener(),
                           .clock = meter_->clock(),
-                          .observer = *this,
+                          .observer = meter_->observer(),
                           .listener = *this,
                           .stop = &stop_});
     if (stop_.stopRequested() && stoppedBy_ != 0)
@@ -138,6 +139,7 @@ void FleetDisplay::onProgress(int position, int maximum) {
 void FleetDisplay::discoveryEnded(const UpdateSession& session, const Discovery& discovery,
                                   bool found) {
     (void)discovery;
+    if (piped_ && found) piped_->completeBar();
     std::lock_guard lock(mutex_);
     if (found) view_.model = session.identityState == 1 ? session.displayModelId : "(loader)";
     view_.percent = -1;
@@ -145,8 +147,11 @@ void FleetDisplay::discoveryEnded(const UpdateSession& session, const Discovery&
     if (piped_) piped_->trackTransfer(meter_.get());
 }
 
-void FleetDisplay::updateEnded() {
-    if (piped_) piped_->trackTransfer(nullptr);
+void FleetDisplay::updateEnded(bool succeeded) {
+    if (piped_) {
+        if (succeeded) piped_->completeBar();
+        piped_->trackTransfer(nullptr);
+    }
     std::lock_guard lock(mutex_);
     updateEnded_ = true;
     view_.percent = -1;

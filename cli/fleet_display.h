@@ -41,12 +41,17 @@ struct DisplayView {
 // run happens on a thread of its own; view() may be read from another at any time.
 class FleetDisplay final : public EngineObserver, public RunListener {
   public:
+    // pipedOut: where this display's plain lines go, prefixed with its port, when no live
+    // table is shown (null when one is), in this style.
     FleetDisplay(const UpdateOptions& options, FleetPort port, const UpdateSession& checked,
-                 const UpdateDownloads& downloads, LinkOptions link, std::FILE* pipedOut);
+                 const UpdateDownloads& downloads, LinkOptions link, std::FILE* pipedOut,
+                 const OutputStyle& style);
     ~FleetDisplay() override;
 
     void run();
     DisplayView view() const;
+    // The update's time left, as the table shows it; none before the update or after it.
+    std::optional<double> secondsLeft() const { return view().secondsLeft; }
 
     const FleetPort& port() const { return port_; }
     const RunEnd& end() const { return end_; }  // once run() returned
@@ -64,7 +69,7 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     void onProgress(int position, int maximum) override;
     void discoveryEnded(const UpdateSession& session, const Discovery& discovery,
                         bool found) override;
-    void updateEnded() override;
+    void updateEnded(bool succeeded) override;
     void warning(const std::string& text) override;
 
   private:

@@ -15,13 +15,13 @@
 #include "cli/fleet_display.h"
 #include "cli/fleet_table.h"
 #include "cli/identity_report.h"
+#include "cli/live_screen.h"
 #include "cli/output_files.h"
 #include "cli/port_report.h"
 #include "cli/signal_stop.h"
 
 namespace tarvel::cli {
 namespace {
-constexpr auto kRedrawPeriod = std::chrono::milliseconds(200);
 
 // --jobs takes a count of displays: 1 or more.
 CLI::Validator atLeastOne() {
@@ -61,10 +61,9 @@ class EndCount {
         ++ended_;
         changed_.notify_all();
     }
-    // Waits up to the period; true once all have ended.
-    bool waitForAll(std::size_t all, std::chrono::milliseconds period) {
+    void waitForAll(std::size_t all) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, period, [&] { return ended_ >= all; });
+        changed_.wait(lock, [&] { return ended_ >= all; });
     }
 
   private:
@@ -73,17 +72,19 @@ class EndCount {
     std::size_t ended_ = 0;
 };
 
-// SIGINT, SIGTERM and SIGHUP during a fleet update. Each display is judged by its own
-// state: those whose flash is untouched stop at once; those being written go on after
-// the first signal (stopping would leave them without firmware), and a second signal
-// within 10 s stops them too. Before the updates begin a signal ends the run.
+// SIGINT, SIGTERM and SIGHUP during a fleet update, each display judged by StopPolicy by
+// its own state. Before the updates begin a signal ends the run.
 class FleetSignalStop {
   public:
-    static constexpr std::chrono::seconds kInsistWindow{10};
-
     explicit FleetSignalStop(std::FILE* out)
         : out_(out), taker_([this](int signal) { onSignal(signal); }) {}
 
+    // Where messages are shown, once there is a screen, and whether in colour.
+    void showOn(LiveScreen* screen, bool colour) {
+        std::lock_guard lock(mutex_);
+        screen_ = screen;
+        colour_ = colour;
+    }
     void watch(std::vector<std::unique_ptr<FleetDisplay>>& displays) {
         std::lock_guard lock(mutex_);
         displays_ = &displays;
@@ -92,6 +93,7 @@ class FleetSignalStop {
     void unwatch() {
         std::lock_guard lock(mutex_);
         displays_ = nullptr;
+        screen_ = nullptr;
     }
     // The signal that came before the updates began; 0 when none did.
     int signalBeforeStart() const { return early_; }
@@ -99,43 +101,59 @@ class FleetSignalStop {
   private:
     void onSignal(int signal) {
         std::lock_guard lock(mutex_);
+        if (isResize(signal)) {
+            if (screen_) screen_->resized();
+            return;
+        }
         if (!displays_) {
             early_ = signal;
             return;
         }
-        const auto now = std::chrono::steady_clock::now();
-        const bool insisting = warned_ && now - lastWarning_ <= kInsistWindow;
-        std::size_t writing = 0;
+        std::vector<UpdateStop*> stops;
         for (auto& d : *displays_) {
             d->stoppedBy(signal);
-            if (insisting)
-                d->stop().requestNow();
-            else if (!d->stop().requestBeforeFlash())
-                ++writing;
+            stops.push_back(&d->stop());
         }
-        if (insisting) {
-            std::fprintf(out_, "Stopping every display at the next frame.\n");
-        } else if (writing == 0) {
-            std::fprintf(out_, "Stopping: no display's flash is being written.\n");
-        } else {
-            warned_ = true;
-            lastWarning_ = now;
-            std::fprintf(out_,
-                         "Displays being written: %zu. Stopping them now leaves them without "
-                         "firmware, so they go on and the others stop. Send %s again within %lld "
-                         "seconds to stop them anyway.\n",
-                         writing, signalName(signal),
-                         static_cast<long long>(kInsistWindow.count()));
+        switch (policy_.apply(stops, std::chrono::steady_clock::now())) {
+            case StopPolicy::Verdict::Insisted:
+                say("Stopping every display at the next frame.");
+                break;
+            case StopPolicy::Verdict::Stopped:
+                say("Stopping: no display's flash is being written.");
+                break;
+            case StopPolicy::Verdict::Warned:
+                say(goingOnWarning(policy_.goingOn(), lastToFinish(), signal));
+                break;
         }
+    }
+
+    // When the last display being written is done, by the estimates the table shows.
+    std::optional<double> lastToFinish() const {
+        std::optional<double> last;
+        for (const auto& d : *displays_)
+            if (d->stop().flashChanging())
+                if (const auto left = d->secondsLeft(); left && (!last || *left > *last))
+                    last = left;
+        return last;
+    }
+
+    void say(const std::string& line) {
+        const std::string shown = painted(line, Tone::Warning, colour_);
+        if (screen_) {
+            screen_->note(out_, shown);
+            return;
+        }
+        std::fprintf(out_, "%s\n", shown.c_str());
         std::fflush(out_);
     }
 
     std::FILE* out_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<FleetDisplay>>* displays_ = nullptr;
+    LiveScreen* screen_ = nullptr;
+    bool colour_ = false;
     std::atomic<int> early_{0};
-    bool warned_ = false;
-    std::chrono::steady_clock::time_point lastWarning_{};
+    StopPolicy policy_;
     SignalTaker taker_;  // last: signals come only once the rest is ready
 };
 
@@ -323,7 +341,8 @@ std::optional<int> searchEveryPort(const UpdateOptions& options, std::FILE* huma
     FleetPortList present = everyPresentPort(options.link);
     if (!present.error.empty())
         return commandError("update", ExitUsage, present.error, options.json);
-    std::fprintf(human, "Looking for displays on %zu ports...\n", present.ports.size());
+    if (!options.link.output.quiet)
+        std::fprintf(human, "Looking for displays on %zu ports...\n", present.ports.size());
     const std::vector<PortSearch> searches = searchPorts(present.ports, options.link);
     // A port another program holds may have a display behind it: unknown, not empty. It
     // stays in the fleet, where its run names the holder in the summary, JSON and log.
@@ -342,13 +361,18 @@ std::optional<int> searchEveryPort(const UpdateOptions& options, std::FILE* huma
     return status;
 }
 
-// Runs every display's update (at most --jobs at once), redrawing the live table on a
-// terminal until the last has ended, and once more then.
+// Runs every display's update (at most --jobs at once), the live table on a terminal kept
+// up to date until the last has ended, and left on the screen then.
 void runDisplays(const UpdateOptions& options, std::vector<std::unique_ptr<FleetDisplay>>& displays,
-                 FleetSignalStop& signals, std::FILE* human, bool terminal) {
+                 FleetSignalStop& signals, std::FILE* human, const OutputStyle& style) {
+    const bool colour = colourOn(options.link.output, human);
+    LiveScreen screen(human, style.live);
+    signals.showOn(&screen, colourOn(options.link.output, stderr));
     signals.watch(displays);
-    EndReporter reporter(options, terminal ? nullptr : human);
+    EndReporter reporter(options, style.live || options.link.output.quiet ? nullptr : human);
     EndCount ends;
+    screen.show(
+        [&](const TerminalSize& size) { return tableLines(viewsOf(displays), size, colour); });
     std::thread runner([&] {
         runJobs(displays.size(), static_cast<std::size_t>(options.jobs), [&](std::size_t i) {
             displays[i]->run();
@@ -356,12 +380,10 @@ void runDisplays(const UpdateOptions& options, std::vector<std::unique_ptr<Fleet
             ends.add();
         });
     });
-    LiveTable table(human);
-    while (!ends.waitForAll(displays.size(), kRedrawPeriod))
-        if (terminal) table.draw(viewsOf(displays));
+    ends.waitForAll(displays.size());
     runner.join();
     signals.unwatch();
-    if (terminal) table.draw(viewsOf(displays));
+    screen.release();
 }
 
 // 0 when every display succeeded, else 8; a signal's status when one stopped a display.
@@ -382,7 +404,10 @@ int runFleet(const UpdateOptions& options) {
     FleetSignalStop signals(stderr);  // before any other thread
     UpdateSession checked;
     UpdateDownloads downloads;
-    if (std::string problem = prepareImage(options, checked, downloads, human); !problem.empty())
+    const OutputStyle style = outputStyle(options.link.output, human);
+    if (std::string problem =
+            prepareImage(options, checked, downloads, style.statuses ? human : nullptr);
+        !problem.empty())
         return commandError("update", ExitUnusableImage, "unusable image: " + problem, options.json,
                             imageJson(checked.image, false));
     const RunFiles files =
@@ -399,20 +424,19 @@ int runFleet(const UpdateOptions& options) {
         std::filesystem::create_directories(options.link.traceFile, error);
     }
 
-    const bool terminal = isTerminal(human);
     std::vector<std::unique_ptr<FleetDisplay>> displays;
     for (const FleetPort& port : list.ports)
         displays.push_back(std::make_unique<FleetDisplay>(options, port, checked, downloads,
                                                           linkFor(options.link, port),
-                                                          terminal ? nullptr : human));
+                                                          style.live ? nullptr : human, style));
     if (int signal = signals.signalBeforeStart(); signal != 0)
         return commandError(
             "update", exitStatusForSignal(signal),
             std::string("stopped by ") + signalName(signal) + " before any display was touched",
             options.json);
-    runDisplays(options, displays, signals, human, terminal);
+    runDisplays(options, displays, signals, human, style);
     const int status = fleetStatus(displays);
-    printSummary(human, viewsOf(displays));
+    printSummary(human, viewsOf(displays), colourOn(options.link.output, human));
     if (options.json) printJsonLine(summaryRecord(displays, status));
     return status;
 }
@@ -421,7 +445,8 @@ int runDiscoverFleet(const LinkOptions& link, bool allPorts, bool json) {
     std::FILE* human = json ? stderr : stdout;
     FleetPortList list = allPorts ? everyPresentPort(link) : listedPorts(link, {});
     if (!list.error.empty()) return commandError("discover", ExitUsage, list.error, json);
-    std::fprintf(human, "Looking for displays on %zu ports...\n", list.ports.size());
+    if (!link.output.quiet)
+        std::fprintf(human, "Looking for displays on %zu ports...\n", list.ports.size());
     const std::vector<PortSearch> searches = searchPorts(list.ports, link);
     Json displays = Json::array();
     for (const PortSearch& d : searches) {

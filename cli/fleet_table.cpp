@@ -1,56 +1,25 @@
 #include "cli/fleet_table.h"
 
+#include <algorithm>
+
 #include "cli/json_records.h"
 #include "cli/transfer_progress.h"
 
-#include <algorithm>
-#include <cmath>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 namespace tarvel::cli {
 namespace {
-constexpr const char* kCursorUp = "\x1b[%zuA";
-constexpr const char* kClearLine = "\r\x1b[2K";
-constexpr std::size_t kRowsWhenUnknown = 24;
-
-// Lines the table may take: one fewer than the terminal has, so that moving back up over
-// them never runs into the top of the screen.
-std::size_t tableRows(std::FILE* out) {
-    std::size_t rows = kRowsWhenUnknown;
-#ifdef _WIN32
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
-    if (GetConsoleScreenBufferInfo(console, &info))
-        rows = static_cast<std::size_t>(info.srWindow.Bottom - info.srWindow.Top + 1);
-#else
-    winsize size{};
-    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_row > 0) rows = size.ws_row;
-#endif
-    return std::max<std::size_t>(rows, 3) - 1;
-}
-
-// The console interprets the cursor movements only when asked to (Windows 10 and later).
-void enableCursorMovement(std::FILE* out) {
-#ifdef _WIN32
-    HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
-    DWORD mode = 0;
-    if (GetConsoleMode(console, &mode))
-        SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-#else
-    (void)out;
-#endif
-}
+constexpr std::size_t kPercentWidth = 4;
+constexpr std::size_t kRateWidth = 10;
+constexpr std::size_t kLeftWidth = 10;
 
 std::string fitted(std::string text, std::size_t width) {
-    if (text.size() > width) text = text.substr(0, width - 1) + "~";
+    if (text.size() > width) text = width > 1 ? text.substr(0, width - 1) + "~" : "";
     return text;
+}
+
+std::string padded(const std::string& text, std::size_t width, bool right = false) {
+    const std::string cut = fitted(text, width);
+    const std::string pad(width - cut.size(), ' ');
+    return right ? pad + cut : cut + pad;
 }
 
 std::size_t portWidth(const std::vector<DisplayView>& views) {
@@ -59,32 +28,62 @@ std::size_t portWidth(const std::vector<DisplayView>& views) {
     return std::min<std::size_t>(width, 40);
 }
 
-std::string line(const DisplayView& v, std::size_t width) {
+// The columns of a live line; 0 leaves one out.
+struct RowLayout {
+    std::size_t port = 0, model = 13, phase = 28, rate = kRateWidth;
+
+    std::size_t width() const {
+        std::size_t w = port + 2 + phase + 1 + kPercentWidth + 2 + kLeftWidth;
+        if (model) w += model + 2;
+        if (rate) w += rate + 2;
+        return w;
+    }
+};
+
+RowLayout layoutFor(const std::vector<DisplayView>& views, std::size_t columns) {
+    RowLayout l;
+    l.port = portWidth(views);
+    if (l.width() > columns) l.rate = 0;
+    while (l.width() > columns && l.phase > 14) --l.phase;
+    while (l.width() > columns && l.model > 8) --l.model;
+    while (l.width() > columns && l.port > 12) --l.port;
+    if (l.width() > columns) l.model = 0;
+    return l;
+}
+
+Tone toneOf(const DisplayView& v) {
+    if (!v.finished) return Tone::Plain;
+    return v.succeeded ? Tone::Success : Tone::Failure;
+}
+
+// The result's colour: green for ok, red for a failure, none for a display not started.
+Tone resultTone(const DisplayView& v, const std::string& result) {
+    if (v.succeeded) return Tone::Success;
+    return result == kNotStarted ? Tone::Plain : Tone::Failure;
+}
+
+std::string line(const DisplayView& v, const RowLayout& l, bool colour) {
     const std::string percent = v.percent >= 0 ? std::to_string(v.percent) + "%" : "";
-    const std::string left = v.secondsLeft ? durationText(*v.secondsLeft) + " left" : "";
-    char text[256];
-    std::snprintf(text, sizeof text, "%-*s  %-13s  %-28s %4s  %10s  %10s", static_cast<int>(width),
-                  fitted(v.port, width).c_str(),
-                  fitted(v.model.empty() ? "-" : v.model, 13).c_str(), fitted(v.phase, 28).c_str(),
-                  percent.c_str(), rateText(v.bytesPerSecond).c_str(), left.c_str());
-    std::string out = text;
-    out.erase(out.find_last_not_of(' ') + 1);
-    return out;
+    const std::string left = v.secondsLeft ? timeLeftText(*v.secondsLeft) : "";
+    std::string text = padded(v.port, l.port) + "  ";
+    if (l.model) text += padded(v.model.empty() ? "-" : v.model, l.model) + "  ";
+    text += painted(padded(v.phase, l.phase), toneOf(v), colour) + " ";
+    text += padded(percent, kPercentWidth, true) + "  ";
+    if (l.rate) text += padded(rateText(v.bytesPerSecond), l.rate, true) + "  ";
+    text += padded(left, kLeftWidth, true);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 }  // namespace
 
-std::string liveLine(const DisplayView& view) {
-    return line(view, view.port.size());
-}
-
-namespace {
-// More displays than lines: the ones still running or failed come first, the rest are
-// counted on the last line.
-std::vector<std::string> fittedLines(const std::vector<DisplayView>& views, std::size_t rows,
-                                     std::size_t width) {
+std::vector<std::string> tableLines(const std::vector<DisplayView>& views, const TerminalSize& size,
+                                    bool colour) {
+    const RowLayout layout = layoutFor(views, size.columns - 1);
+    // One row fewer than the terminal has, so that moving back up never meets the top.
+    const std::size_t rows = std::max<std::size_t>(size.rows, 3) - 1;
     std::vector<std::string> lines;
     if (views.size() <= rows) {
-        for (const DisplayView& v : views) lines.push_back(line(v, width));
+        for (const DisplayView& v : views) lines.push_back(line(v, layout, colour));
         return lines;
     }
     std::vector<const DisplayView*> order;
@@ -92,7 +91,7 @@ std::vector<std::string> fittedLines(const std::vector<DisplayView>& views, std:
     std::stable_partition(order.begin(), order.end(), [](const DisplayView* v) {
         return v->started && !(v->finished && v->succeeded);
     });
-    for (std::size_t i = 0; i + 1 < rows; ++i) lines.push_back(line(*order[i], width));
+    for (std::size_t i = 0; i + 1 < rows; ++i) lines.push_back(line(*order[i], layout, colour));
     std::size_t done = 0, waiting = 0;
     for (std::size_t i = rows - 1; i < order.size(); ++i) {
         done += order[i]->finished ? 1 : 0;
@@ -102,49 +101,37 @@ std::vector<std::string> fittedLines(const std::vector<DisplayView>& views, std:
                     std::to_string(done) + " done, " + std::to_string(waiting) + " waiting");
     return lines;
 }
-}  // namespace
 
-LiveTable::LiveTable(std::FILE* out) : out_(out) {
-    enableCursorMovement(out_);
-}
-
-void LiveTable::draw(const std::vector<DisplayView>& views) {
-    if (drawn_ > 0) std::fprintf(out_, kCursorUp, drawn_);
-    const auto lines = fittedLines(views, tableRows(out_), portWidth(views));
-    for (const std::string& l : lines) std::fprintf(out_, "%s%s\n", kClearLine, l.c_str());
-    for (std::size_t i = lines.size(); i < drawn_; ++i) std::fprintf(out_, "%s\n", kClearLine);
-    drawn_ = std::max(drawn_, lines.size());
-    std::fflush(out_);
-}
-
-void printSummary(std::FILE* out, const std::vector<DisplayView>& views) {
-    const int width = static_cast<int>(portWidth(views));
-    std::fprintf(out, "%-*s  %-13s  %-11s  %8s  %s\n", width, "PORT", "MODEL", "RESULT", "DURATION",
-                 "CAUSE");
+void printSummary(std::FILE* out, const std::vector<DisplayView>& views, bool colour) {
+    const std::size_t width = portWidth(views);
+    const std::string head = padded("PORT", width) + "  " + padded("MODEL", 13) + "  " +
+                             padded("RESULT", 11) + "  " + padded("DURATION", 8, true) + "  CAUSE";
+    std::fprintf(out, "%s\n", head.c_str());
     std::size_t failed = 0, notStarted = 0;
     for (const DisplayView& v : views) {
         const std::string result = v.result.empty() ? (v.succeeded ? "ok" : "FAILED") : v.result;
         notStarted += result == kNotStarted ? 1 : 0;
         failed += !v.succeeded && result != kNotStarted ? 1 : 0;
-        char text[160];
-        std::snprintf(text, sizeof text, "%-*s  %-13s  %-11s  %8s  ", width,
-                      fitted(v.port, static_cast<std::size_t>(width)).c_str(),
-                      fitted(v.model.empty() ? "-" : v.model, 13).c_str(), result.c_str(),
-                      v.started ? durationText(v.seconds).c_str() : "-");
-        std::string row = text + v.cause;
+        std::string row =
+            padded(v.port, width) + "  " + padded(v.model.empty() ? "-" : v.model, 13) + "  " +
+            painted(padded(result, 11), resultTone(v, result), colour) + "  " +
+            padded(v.started ? durationText(v.seconds) : "-", 8, true) + "  " + v.cause;
         row.erase(row.find_last_not_of(' ') + 1);
         std::fprintf(out, "%s\n", row.c_str());
         // Under a display that did not succeed: where it stands and what to do about it.
         for (const std::string& warning : v.warnings)
-            std::fprintf(out, "    Warning: %s\n", warning.c_str());
+            std::fprintf(out, "%s\n",
+                         painted("    Warning: " + warning, Tone::Warning, colour).c_str());
         if (v.succeeded && v.advice.empty()) continue;
         if (!v.displayState.empty()) std::fprintf(out, "    Display: %s\n", v.displayState.c_str());
         if (!v.advice.empty()) std::fprintf(out, "    Next step: %s\n", v.advice.c_str());
     }
-    std::fprintf(out, "%zu of %zu displays updated, %zu failed", views.size() - failed - notStarted,
-                 views.size(), failed);
-    if (notStarted > 0) std::fprintf(out, ", %zu not started", notStarted);
-    std::fprintf(out, "\n");
+    std::string total = std::to_string(views.size() - failed - notStarted) + " of " +
+                        std::to_string(views.size()) + " displays updated, " +
+                        std::to_string(failed) + " failed";
+    if (notStarted > 0) total += ", " + std::to_string(notStarted) + " not started";
+    std::fprintf(out, "%s\n",
+                 painted(total, failed == 0 ? Tone::Success : Tone::Failure, colour).c_str());
     std::fflush(out);
 }
 

@@ -38,6 +38,7 @@ void addLinkOptions(CLI::App& command, LinkOptions& options) {
     command.add_option("--time-scale", options.timeScale)
         ->check(CLI::PositiveNumber)
         ->group("");  // hidden: compresses every pause and timeout, for tests
+    addOutputOptions(command, options.output);
 }
 
 namespace {
@@ -105,9 +106,12 @@ bool RunLink::writeTrace() const {
 
 OneDisplayRun::OneDisplayRun(const LinkOptions& options, const PortChoice& choice, bool json)
     : human(json ? stderr : stdout),
-      printer(human, isTerminal(human)),
-      signals(printer, stderr),
+      style(outputStyle(options.output, human)),
+      signals(stderr),
+      screen(human, style.live),
+      printer(human, &screen, style),
       link(options, choice, &signals.stop()) {
+    signals.showOn(&screen, colourOn(options.output, stderr));
     applyLinkOptions(options, choice, session);
 }
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "cli/live_screen.h"
+#include "cli/output_options.h"
 #include "cli/port_choice.h"
 #include "cli/progress_printer.h"
 #include "cli/signal_stop.h"
@@ -29,6 +32,7 @@ struct LinkOptions {
     bool force = false;  // use a console port named with --port
     std::optional<std::string> settingsFile;
     std::string systemRoot;  // tests: where the console lists and lock files are
+    OutputOptions output;
 
     // The one port asked for, if exactly one was.
     std::optional<std::string> singlePort() const {
@@ -85,16 +89,19 @@ std::vector<std::uint8_t> searchOrderFor(const LinkOptions& options, const PortC
 void applyLinkOptions(const LinkOptions& options, const PortChoice& choice, UpdateSession& session);
 
 // What discover and update set up for one display once its port is chosen: the session
-// with the link settings, the progress printer on the human output (standard error under
-// --json, so that standard output holds the JSON alone), the signal handling (made before
-// any other thread starts) and the link, which stops between frames when a signal asks.
+// with the link settings, the signal handling (made before any other thread starts), the
+// live screen and the progress printer on the human output (standard error under --json,
+// so that standard output holds the JSON alone) and the link, which stops between frames
+// when a signal asks.
 struct OneDisplayRun {
     OneDisplayRun(const LinkOptions& options, const PortChoice& choice, bool json);
 
     UpdateSession session;
     std::FILE* human;
-    ProgressPrinter printer;
+    OutputStyle style;
     SignalStop signals;
+    LiveScreen screen;
+    ProgressPrinter printer;
     RunLink link;
 };
 

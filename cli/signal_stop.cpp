@@ -1,5 +1,6 @@
 #include "cli/signal_stop.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -15,16 +16,6 @@
 #endif
 
 namespace tarvel::cli {
-namespace {
-constexpr int kUpdateRange = 100;
-
-long long nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
 
 const char* signalName(int signal) {
     switch (signal) {
@@ -38,6 +29,15 @@ const char* signalName(int signal) {
 #endif
     }
     return "a signal";
+}
+
+bool isResize(int signal) {
+#ifdef SIGWINCH
+    return signal == SIGWINCH;
+#else
+    (void)signal;
+    return false;
+#endif
 }
 
 namespace {
@@ -60,6 +60,7 @@ sigset_t stopSignals() {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGWINCH);
     return set;
 }
 #endif
@@ -97,48 +98,88 @@ void SignalTaker::takeSignals() {
 #endif
 }
 
-SignalStop::SignalStop(EngineObserver& shown, std::FILE* out)
-    : shown_(shown), out_(out), taker_([this](int signal) { onSignal(signal); }) {}
+StopPolicy::Verdict StopPolicy::apply(const std::vector<UpdateStop*>& stops,
+                                      std::chrono::steady_clock::time_point now) {
+    if (warned_ && now - lastWarning_ <= kInsistWindow) {
+        for (UpdateStop* stop : stops) stop->requestNow();
+        return Verdict::Insisted;
+    }
+    goingOn_ = 0;
+    for (UpdateStop* stop : stops)
+        if (!stop->requestBeforeFlash()) ++goingOn_;
+    if (goingOn_ == 0) return Verdict::Stopped;
+    warned_ = true;
+    lastWarning_ = now;
+    return Verdict::Warned;
+}
+
+std::string goingOnWarning(std::optional<std::size_t> goingOn, std::optional<double> secondsLeft,
+                           int signal) {
+    std::string text =
+        !goingOn ? "The display's flash is being written: stopping now leaves the display "
+                   "without firmware."
+                 : "Displays being written: " + std::to_string(*goingOn) +
+                       ". Stopping them now leaves them without firmware, so they go on and the "
+                       "others stop.";
+    if (secondsLeft) {
+        const long seconds = std::lround(std::ceil(*secondsLeft));
+        text += std::string(goingOn ? " The last" : " The update") + " finishes in about " +
+                std::to_string(seconds) + (seconds == 1 ? " second;" : " seconds;");
+    }
+    text += std::string(secondsLeft ? " send " : " Send ") + signalName(signal) + " again within " +
+            std::to_string(StopPolicy::kInsistWindow.count()) + " seconds to stop " +
+            (goingOn ? "them anyway." : "anyway.");
+    return text;
+}
+
+SignalStop::SignalStop(std::FILE* out)
+    : out_(out), taker_([this](int signal) { onSignal(signal); }) {}
 
 SignalStop::~SignalStop() = default;
 
-void SignalStop::onSignal(int signal) {
+void SignalStop::showOn(LiveScreen* screen, bool colour) {
     std::lock_guard lock(signalMutex_);
-    const auto now = std::chrono::steady_clock::now();
-    if (stop_.stopRequested()) return;
-    lastSignal_ = signal;
-    if (stop_.requestBeforeFlash()) return;
-    if (warned_ && now - lastWarning_ <= kInsistWindow) {
-        stop_.requestNow();
-        std::fprintf(out_, "Stopping at the next frame.\n");
-        std::fflush(out_);
+    screen_ = screen;
+    colour_ = colour;
+}
+
+void SignalStop::estimateFrom(const TransferMeter* meter) {
+    std::lock_guard lock(signalMutex_);
+    meter_ = meter;
+}
+
+void SignalStop::say(const std::string& line, Tone tone) {
+    const std::string shown = painted(line, tone, colour_);
+    if (screen_) {
+        screen_->note(out_, shown);
         return;
     }
-    warned_ = true;
-    lastWarning_ = now;
-    std::fprintf(out_,
-                 "The display's flash is being written: stopping now leaves the display "
-                 "without firmware. The update finishes in about %ld seconds; send %s again "
-                 "within %lld seconds to stop anyway.\n",
-                 secondsLeft(), signalName(signal), static_cast<long long>(kInsistWindow.count()));
+    std::fprintf(out_, "%s\n", shown.c_str());
     std::fflush(out_);
 }
 
-void SignalStop::onProgress(int position, int maximum) {
-    if (maximum == kUpdateRange) {
-        long long unset = -1;
-        updateStartedMs_.compare_exchange_strong(unset, nowMs());
-        updatePercent_ = position;
+void SignalStop::onSignal(int signal) {
+    std::lock_guard lock(signalMutex_);
+    if (isResize(signal)) {
+        if (screen_) screen_->resized();
+        return;
     }
-    shown_.onProgress(position, maximum);
-}
-
-long SignalStop::secondsLeft() const {
-    const long long started = updateStartedMs_.load();
-    const int percent = updatePercent_.load();
-    if (started < 0 || percent <= 0) return 0;
-    const long long elapsed = nowMs() - started;
-    return static_cast<long>((elapsed * (kUpdateRange - percent) / percent + 999) / 1000);
+    if (stop_.stopRequested()) return;
+    lastSignal_ = signal;
+    switch (policy_.apply({&stop_}, std::chrono::steady_clock::now())) {
+        case StopPolicy::Verdict::Stopped:
+            return;
+        case StopPolicy::Verdict::Insisted:
+            say("Stopping at the next frame.", Tone::Warning);
+            return;
+        case StopPolicy::Verdict::Warned: {
+            std::optional<TransferProgress> progress = meter_ ? meter_->progress() : std::nullopt;
+            say(goingOnWarning(std::nullopt, progress ? progress->secondsLeft : std::nullopt,
+                               signal),
+                Tone::Warning);
+            return;
+        }
+    }
 }
 
 std::string SignalStop::stoppedMessage() const {

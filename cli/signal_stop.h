@@ -4,29 +4,21 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "link/observer.h"
+#include "cli/live_screen.h"
+#include "cli/transfer_progress.h"
 #include "link/update_stop.h"
 
 namespace tarvel::cli {
 
-// SIGINT, SIGTERM and SIGHUP during a run. While the display's flash is untouched a
-// signal stops the run at once (the next frame is not sent, the port is closed and put
-// back). Once the flash is being changed the first signal only warns, since stopping
-// would leave the display without firmware, and says when the update will be done; a
-// second one within 10 s stops it at the next frame. The signals are taken by a thread
-// of its own (sigtimedwait), blocked in every other thread: construct this before any
-// other thread starts. On Windows the console's Ctrl+C (as SIGINT), Ctrl+Break and close
-// events (as SIGTERM) do the same.
-//
-// It also passes the engine's reports on to the printer, keeping the progress for the
-// estimate of the time left.
 // Takes SIGINT, SIGTERM and SIGHUP (on Windows the console's Ctrl+C, Ctrl+Break and
-// close events) for the whole process while it lives and hands each to onSignal, on a
-// thread of its own. Construct it before any other thread starts: the signals are blocked
-// in every thread that starts later.
+// close events), and SIGWINCH where there is one, for the whole process while it lives and
+// hands each to onSignal, on a thread of its own. Construct it before any other thread
+// starts: the signals are blocked in every thread that starts later.
 class SignalTaker {
   public:
     explicit SignalTaker(std::function<void(int)> onSignal);
@@ -49,17 +41,52 @@ class SignalTaker {
 std::string stoppedMessage(const UpdateStop& stop, int signal);
 // "SIGINT", "SIGTERM", "SIGHUP".
 const char* signalName(int signal);
+// Whether the signal says the terminal's size changed (SIGWINCH), not to stop.
+bool isResize(int signal);
 
-class SignalStop final : public EngineObserver {
+// What a signal does to a run, of one display or several: a display whose flash is
+// untouched stops at once (the next frame is not sent, the port is closed and put back);
+// one whose flash is being changed goes on after the first signal, since stopping would
+// leave it without firmware, and a second signal within 10 s stops it at the next frame.
+class StopPolicy {
   public:
     static constexpr std::chrono::seconds kInsistWindow{10};
+    enum class Verdict {
+        Stopped,  // every display stops before its flash changes
+        Warned,   // some go on: the caller says so, and how to insist
+        Insisted  // every display stops at the next frame
+    };
+    // This signal, now, for these displays' stops.
+    Verdict apply(const std::vector<UpdateStop*>& stops, std::chrono::steady_clock::time_point now);
+    // Of the displays a Warned verdict let go on, how many.
+    std::size_t goingOn() const { return goingOn_; }
 
-    SignalStop(EngineObserver& shown, std::FILE* out);
-    ~SignalStop() override;
+  private:
+    bool warned_ = false;
+    std::chrono::steady_clock::time_point lastWarning_{};
+    std::size_t goingOn_ = 0;
+};
+
+// The warning a signal gets while flash is being written: what stopping would do, when the
+// update finishes (from the estimate the bar or the table shows, when there is one), how to
+// insist. goingOn: of a fleet, how many displays go on; none for a single display's run.
+std::string goingOnWarning(std::optional<std::size_t> goingOn, std::optional<double> secondsLeft,
+                           int signal);
+
+// The signals of one display's run, under StopPolicy. Messages go above the live display.
+class SignalStop {
+  public:
+    explicit SignalStop(std::FILE* out);
+    ~SignalStop();
     SignalStop(const SignalStop&) = delete;
     SignalStop& operator=(const SignalStop&) = delete;
 
     UpdateStop& stop() { return stop_; }
+    // Where messages are shown, once there is a screen (made after this: it runs a thread),
+    // and whether in colour.
+    void showOn(LiveScreen* screen, bool colour);
+    // The update's time left comes from this meter (none when null).
+    void estimateFrom(const TransferMeter* meter);
     // The signal that stopped the run; 0 when none did.
     int stoppedBy() const { return stop_.stopRequested() ? lastSignal_.load() : 0; }
     // The exit status of a run a signal stopped: 128 + the signal's number.
@@ -67,25 +94,19 @@ class SignalStop final : public EngineObserver {
     // One line for people: what the stop left on the display, and how to recover.
     std::string stoppedMessage() const;
 
-    void onStatus(const std::string& text) override { shown_.onStatus(text); }
-    void onProgress(int position, int maximum) override;
-
   private:
     void onSignal(int signal);
-    // Seconds until the update is done, from its pace so far.
-    long secondsLeft() const;
+    void say(const std::string& line, Tone tone);
 
-    EngineObserver& shown_;
     std::FILE* out_;
     UpdateStop stop_;
     // Stored before the stop is requested, so that whoever sees the stop sees its cause.
     std::atomic<int> lastSignal_{0};
-    // The update's bar (range 100): when it started, how far it is.
-    std::atomic<long long> updateStartedMs_{-1};
-    std::atomic<int> updatePercent_{0};
-    std::chrono::steady_clock::time_point lastWarning_{};
-    bool warned_ = false;
+    StopPolicy policy_;
     std::mutex signalMutex_;
+    LiveScreen* screen_ = nullptr;
+    bool colour_ = false;
+    const TransferMeter* meter_ = nullptr;
     SignalTaker taker_;  // last: signals come only once the rest is ready
 };
 

@@ -1,12 +1,18 @@
 #include "cli/transfer_progress.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <numeric>
+#include <string_view>
+#include <unordered_set>
 
 #include "link/isp_images.h"
 #include "link/open_link.h"
+#include "link/power_on.h"
+#include "link/result_codes.h"
 #include "link/update_worker.h"
 
 namespace tarvel::cli {
@@ -19,63 +25,20 @@ std::string grouped(std::uint64_t n) {
     return digits;
 }
 
-class CountingPort final : public SerialPort {
-  public:
-    CountingPort(std::unique_ptr<SerialPort> inner, std::atomic<std::uint64_t>& written)
-        : inner_(std::move(inner)), written_(written) {}
-    bool setQueueSizes(std::size_t in, std::size_t out) override {
-        return inner_->setQueueSizes(in, out);
-    }
-    bool setLine(std::uint32_t baud) override { return inner_->setLine(baud); }
-    bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
-    bool setTimeouts(const SerialTimeouts& t) override { return inner_->setTimeouts(t); }
-    bool purge() override { return inner_->purge(); }
-    std::size_t write(std::span<const std::uint8_t> bytes) override {
-        const std::size_t n = inner_->write(bytes);
-        written_ += n;
-        return n;
-    }
-    ReadResult read(std::span<std::uint8_t> buffer) override { return inner_->read(buffer); }
-
-  private:
-    std::unique_ptr<SerialPort> inner_;
-    std::atomic<std::uint64_t>& written_;
-};
-
-class CountingPortOpener final : public PortOpener {
-  public:
-    CountingPortOpener(PortOpener& inner, std::atomic<std::uint64_t>& written)
-        : inner_(inner), written_(written) {}
-    OpenResult open(const std::string& portName, Clock& clock) override {
-        OpenResult opened = inner_.open(portName, clock);
-        if (opened.port)
-            opened.port = std::make_unique<CountingPort>(std::move(opened.port), written_);
-        return opened;
-    }
-
-  private:
-    PortOpener& inner_;
-    std::atomic<std::uint64_t>& written_;
-};
-
-// Adds up how long the protocol's pauses really lasted.
-class PauseCountingClock final : public ClockDecorator {
-  public:
-    PauseCountingClock(Clock& inner, std::atomic<std::int64_t>& pausedMicros)
-        : ClockDecorator(inner), pausedMicros_(pausedMicros) {}
-    void sleep(Millis duration) override {
-        inner_.sleep(duration);
-        pausedMicros_ += inner_.scaled(duration).count();
-    }
-
-  private:
-    std::atomic<std::int64_t>& pausedMicros_;
-};
-
+// Fewer bytes than this in a phase tell no rate: the first are control frames whose
+// answers are waited out.
 constexpr std::uint64_t kRateSampleBytes = 1024;
+
+std::string wholeSecondsText(long whole) {
+    const std::string secs = std::to_string(whole % 60);
+    return std::to_string(whole / 60) + ":" + (secs.size() < 2 ? "0" : "") + secs;
+}
 
 double secondsOf(std::chrono::microseconds us) {
     return static_cast<double>(us.count()) / 1e6;
+}
+double secondsBetween(Clock::TimePoint from, Clock::TimePoint to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 }  // namespace
 
@@ -85,21 +48,21 @@ TransferProgress transferProgress(std::uint64_t sent, std::uint64_t total,
     p.total = std::max<std::uint64_t>(total, 1);
     // The control frames around the data are not counted in total.
     p.sent = std::min(sent, p.total);
-    sent = p.sent;
     p.percent = static_cast<int>(
-        std::min(99.0, static_cast<double>(sent) * 100.0 / static_cast<double>(p.total)));
-    // The time the link moved bytes in: answers waited for count, pauses do not. The first
-    // bytes are control frames whose answers are waited out, too few to tell the rate by.
-    const double moving = times.elapsed - times.paused;
-    const bool measurable = moving > 0 && sent >= std::min(kRateSampleBytes, p.total / 8);
-    if (measurable && sent > 0) p.bytesPerSecond = static_cast<double>(sent) / moving;
+        std::min(99.0, static_cast<double>(p.sent) * 100.0 / static_cast<double>(p.total)));
+    p.bytesPerSecond = times.bytesPerSecond;
     const double rate = p.bytesPerSecond > 0 ? p.bytesPerSecond : times.lineBytesPerSecond;
-    if (rate > 0) {
-        // Retries may pause longer than scheduled; what is left is then never negative.
-        const double pausesLeft = std::max(0.0, times.scheduledPauses - times.paused);
-        p.secondsLeft = static_cast<double>(p.total - sent) / rate + pausesLeft;
-    }
+    if (rate > 0)
+        p.secondsLeft = static_cast<double>(p.total - p.sent) / rate + times.pauseRemaining +
+                        times.pausesToCome;
     return p;
+}
+
+double pausesToCome(const std::vector<double>& budgets, std::size_t current, double takenInPhase) {
+    if (current >= budgets.size()) return 0;
+    const double later = std::accumulate(budgets.begin() + static_cast<std::ptrdiff_t>(current) + 1,
+                                         budgets.end(), 0.0);
+    return std::max(0.0, budgets[current] - takenInPhase) + later;
 }
 
 std::uint64_t updateBytes(const UpdateDownloads& downloads) {
@@ -117,30 +80,240 @@ std::string rateText(double bytesPerSecond) {
 }
 
 std::string durationText(double seconds) {
-    const long whole = std::lround(seconds);
-    const std::string secs = std::to_string(whole % 60);
-    return std::to_string(whole / 60) + ":" + (secs.size() < 2 ? "0" : "") + secs;
+    const long whole = std::lround(std::max(0.0, seconds));
+    return wholeSecondsText(whole);
+}
+
+// Rounded up, so that "0:00 left" comes only at the end.
+std::string timeLeftText(double seconds) {
+    return wholeSecondsText(static_cast<long>(std::ceil(std::max(0.0, seconds) - 0.05))) + " left";
 }
 
 std::string transferText(const TransferProgress& p) {
     std::string text = grouped(p.sent) + " of " + grouped(p.total) + " bytes";
     if (p.bytesPerSecond > 0) text += "  " + rateText(p.bytesPerSecond);
-    if (p.secondsLeft) text += "  " + durationText(*p.secondsLeft) + " left";
+    if (p.secondsLeft) text += "  " + timeLeftText(*p.secondsLeft);
     return text;
 }
 
+// What the meter has counted, written from the run's thread and read from any.
 class TransferMeter::Counters {
   public:
-    Counters(PortOpener& opener, Clock& clock)
-        : opener(opener, written), clock(clock, pausedMicros) {}
-    std::atomic<std::uint64_t> written{0};
-    std::atomic<std::int64_t> pausedMicros{0};
-    CountingPortOpener opener;
-    PauseCountingClock clock;
+    Counters(PortOpener& inner, Clock& clock, EngineObserver& shown)
+        : opener(inner, *this), clock(clock, *this), observer(shown, *this) {}
+
+    class CountingPort;
+    class CountingOpener final : public PortOpener {
+      public:
+        CountingOpener(PortOpener& inner, Counters& counters)
+            : inner_(inner), counters_(counters) {}
+        OpenResult open(const std::string& portName, Clock& clock) override;
+
+      private:
+        PortOpener& inner_;
+        Counters& counters_;
+    };
+    class PauseClock final : public ClockDecorator {
+      public:
+        PauseClock(Clock& inner, Counters& counters) : ClockDecorator(inner), counters_(counters) {}
+        void sleep(Millis duration) override {
+            counters_.pauseBegins(inner_.scaled(duration));
+            inner_.sleep(duration);
+            counters_.pauseEnds();
+        }
+
+      private:
+        Counters& counters_;
+    };
+    class PhaseObserver final : public EngineObserver {
+      public:
+        PhaseObserver(EngineObserver& shown, Counters& counters)
+            : shown_(shown), counters_(counters) {}
+        void onStatus(const std::string& text) override {
+            counters_.phaseBegins(text);
+            shown_.onStatus(text);
+        }
+        void onProgress(int position, int maximum) override {
+            shown_.onProgress(position, maximum);
+        }
+        void onFailure(const UpdateFailure& failure) override { shown_.onFailure(failure); }
+
+      private:
+        EngineObserver& shown_;
+        Counters& counters_;
+    };
+
+    void begin(std::vector<PhasePauses> schedule, std::uint64_t total, double lineRate);
+    bool begun() const {
+        std::lock_guard lock(mutex_);
+        return began_.has_value();
+    }
+    std::optional<TransferProgress> progress() const;
+
+    void written(std::span<const std::uint8_t> bytes);
+    void answered();
+    void pauseBegins(std::chrono::microseconds length);
+    void pauseEnds();
+    void phaseBegins(const std::string& status);
+
+    CountingOpener opener;
+    PauseClock clock;
+    PhaseObserver observer;
+
+  private:
+    // The protocol time paused so far, the pause running now counted up to now.
+    double pausedUntil(Clock::TimePoint now) const;
+    // The rate this phase measured, else the last phase's, else none.
+    double measuredRate(Clock::TimePoint now) const;
+
+    mutable std::mutex mutex_;
+    std::optional<Clock::TimePoint> began_;
+    std::uint64_t total_ = 0;
+    double lineRate_ = 0;
+    // Bytes the display answered for, and those written since its last answer.
+    std::uint64_t answered_ = 0;
+    std::uint64_t pending_ = 0;
+    std::unordered_set<std::size_t> framesSeen_;
+    // Pauses: those ended, and the one running.
+    double pausedBefore_ = 0;
+    std::optional<Clock::TimePoint> pauseStart_;
+    double pauseLength_ = 0;
+    // Phases: the budget of each, the current one, what it has paused, where it began.
+    std::vector<std::string> phaseStatus_;
+    std::vector<double> budgets_;
+    std::size_t phase_ = 0;
+    double takenInPhase_ = 0;
+    Clock::TimePoint phaseStart_{};
+    double pausedAtPhaseStart_ = 0;
+    std::uint64_t answeredAtPhaseStart_ = 0;
+    double lastRate_ = 0;
 };
 
-TransferMeter::TransferMeter(PortOpener& opener, Clock& clock)
-    : counters_(std::make_unique<Counters>(opener, clock)) {}
+class TransferMeter::Counters::CountingPort final : public SerialPort {
+  public:
+    CountingPort(std::unique_ptr<SerialPort> inner, Counters& counters)
+        : inner_(std::move(inner)), counters_(counters) {}
+    bool setQueueSizes(std::size_t in, std::size_t out) override {
+        return inner_->setQueueSizes(in, out);
+    }
+    bool setLine(std::uint32_t baud) override { return inner_->setLine(baud); }
+    bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
+    bool setTimeouts(const SerialTimeouts& t) override { return inner_->setTimeouts(t); }
+    bool purge() override { return inner_->purge(); }
+    std::size_t write(std::span<const std::uint8_t> bytes) override {
+        const std::size_t n = inner_->write(bytes);
+        counters_.written(bytes.first(n));
+        return n;
+    }
+    ReadResult read(std::span<std::uint8_t> buffer) override {
+        ReadResult r = inner_->read(buffer);
+        if (r.ok && r.count > 0) counters_.answered();
+        return r;
+    }
+
+  private:
+    std::unique_ptr<SerialPort> inner_;
+    Counters& counters_;
+};
+
+OpenResult TransferMeter::Counters::CountingOpener::open(const std::string& portName,
+                                                         Clock& clock) {
+    OpenResult opened = inner_.open(portName, clock);
+    if (opened.port)
+        opened.port = std::make_unique<CountingPort>(std::move(opened.port), counters_);
+    return opened;
+}
+
+void TransferMeter::Counters::begin(std::vector<PhasePauses> schedule, std::uint64_t total,
+                                    double lineRate) {
+    std::lock_guard lock(mutex_);
+    began_ = phaseStart_ = clock.now();
+    total_ = total;
+    lineRate_ = lineRate;
+    answered_ = pending_ = answeredAtPhaseStart_ = 0;
+    framesSeen_.clear();
+    pausedBefore_ = pausedAtPhaseStart_ = takenInPhase_ = lastRate_ = 0;
+    phaseStatus_.clear();
+    budgets_.clear();
+    for (const PhasePauses& phase : schedule) {
+        phaseStatus_.push_back(phase.status);
+        budgets_.push_back(secondsOf(clock.scaled(phase.pauses)));
+    }
+    phase_ = 0;
+}
+
+// A frame written again (a retry, a restart of the ISP download) moves nothing forward.
+void TransferMeter::Counters::written(std::span<const std::uint8_t> bytes) {
+    const std::size_t frame = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::lock_guard lock(mutex_);
+    if (began_ && framesSeen_.insert(frame).second) pending_ += bytes.size();
+}
+
+void TransferMeter::Counters::answered() {
+    std::lock_guard lock(mutex_);
+    answered_ += pending_;
+    pending_ = 0;
+}
+
+void TransferMeter::Counters::pauseBegins(std::chrono::microseconds length) {
+    std::lock_guard lock(mutex_);
+    pauseStart_ = clock.now();
+    pauseLength_ = secondsOf(length);
+    takenInPhase_ += pauseLength_;
+}
+
+void TransferMeter::Counters::pauseEnds() {
+    std::lock_guard lock(mutex_);
+    pausedBefore_ += pauseLength_;
+    pauseStart_.reset();
+}
+
+double TransferMeter::Counters::pausedUntil(Clock::TimePoint now) const {
+    if (!pauseStart_) return pausedBefore_;
+    return pausedBefore_ + std::min(pauseLength_, secondsBetween(*pauseStart_, now));
+}
+
+double TransferMeter::Counters::measuredRate(Clock::TimePoint now) const {
+    const std::uint64_t bytes = answered_ - answeredAtPhaseStart_;
+    const double moving =
+        secondsBetween(phaseStart_, now) - (pausedUntil(now) - pausedAtPhaseStart_);
+    if (bytes >= kRateSampleBytes && moving > 0) return static_cast<double>(bytes) / moving;
+    return lastRate_;
+}
+
+// Phases are only ever entered forward; a text seen again (the ISP download restarted)
+// stays in its phase.
+void TransferMeter::Counters::phaseBegins(const std::string& status) {
+    std::lock_guard lock(mutex_);
+    if (!began_) return;
+    const auto next = std::find(phaseStatus_.begin() + static_cast<std::ptrdiff_t>(phase_) + 1,
+                                phaseStatus_.end(), status);
+    if (next == phaseStatus_.end()) return;
+    const auto now = clock.now();
+    lastRate_ = measuredRate(now);
+    phase_ = static_cast<std::size_t>(next - phaseStatus_.begin());
+    takenInPhase_ = 0;
+    phaseStart_ = now;
+    pausedAtPhaseStart_ = pausedUntil(now);
+    answeredAtPhaseStart_ = answered_;
+}
+
+std::optional<TransferProgress> TransferMeter::Counters::progress() const {
+    std::lock_guard lock(mutex_);
+    if (!began_) return std::nullopt;
+    const auto now = clock.now();
+    TransferTimes times;
+    times.bytesPerSecond = measuredRate(now);
+    times.lineBytesPerSecond = lineRate_;
+    if (pauseStart_)
+        times.pauseRemaining = std::max(0.0, pauseLength_ - secondsBetween(*pauseStart_, now));
+    times.pausesToCome = pausesToCome(budgets_, phase_, takenInPhase_);
+    return transferProgress(answered_, total_, times);
+}
+
+TransferMeter::TransferMeter(PortOpener& opener, Clock& clock, EngineObserver& shown)
+    : counters_(std::make_unique<Counters>(opener, clock, shown)) {}
 TransferMeter::~TransferMeter() = default;
 PortOpener& TransferMeter::opener() {
     return counters_->opener;
@@ -148,26 +321,26 @@ PortOpener& TransferMeter::opener() {
 Clock& TransferMeter::clock() {
     return counters_->clock;
 }
+EngineObserver& TransferMeter::observer() {
+    return counters_->observer;
+}
+bool TransferMeter::begun() const {
+    return counters_->begun();
+}
 
 void TransferMeter::begin(const UpdateSession& session, const UpdateDownloads& downloads) {
-    began_ = counters_->clock.now();
-    bytesAtBegin_ = counters_->written;
-    pausedAtBegin_ = std::chrono::microseconds{counters_->pausedMicros};
-    totalBytes_ = updateBytes(downloads);
-    scheduledPauses_ = counters_->clock.scaled(scheduledPauses(session, downloads));
+    PauseSchedule schedule = pauseSchedule(session, downloads);
+    // The display is switched on again after the result is shown: the last phase.
+    schedule.push_back(
+        {std::string(lookupResult(ResultSuccess).statusText), powerOnPauses(session)});
     // Ten bits a byte on the line, in the clock's time (a test's clock runs faster).
     const double oneSecondLasts = secondsOf(counters_->clock.scaled(Millis{1000}));
-    lineBytesPerSecond_ = kLoaderBaudRate / 10.0 / oneSecondLasts;
+    counters_->begin(std::move(schedule), updateBytes(downloads),
+                     kLoaderBaudRate / 10.0 / oneSecondLasts);
 }
 
 std::optional<TransferProgress> TransferMeter::progress() const {
-    if (!began_) return std::nullopt;
-    TransferTimes times;
-    times.elapsed = std::chrono::duration<double>(counters_->clock.now() - *began_).count();
-    times.paused = secondsOf(std::chrono::microseconds{counters_->pausedMicros} - pausedAtBegin_);
-    times.scheduledPauses = secondsOf(scheduledPauses_);
-    times.lineBytesPerSecond = lineBytesPerSecond_;
-    return transferProgress(counters_->written - bytesAtBegin_, totalBytes_, times);
+    return counters_->progress();
 }
 
 }  // namespace tarvel::cli

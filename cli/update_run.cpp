@@ -3,6 +3,7 @@
 #include "cli/edid_record.h"
 #include "cli/exit_status.h"
 #include "cli/identity_report.h"
+#include "cli/live_screen.h"
 #include "cli/port_report.h"
 #include "cli/signal_stop.h"
 #include "image/image_kind.h"
@@ -117,7 +118,7 @@ std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
     DownloadsOutcome built = buildDownloads(session);
     if (!built.ok()) return options.image.file + ": " + built.reason;
     downloads = std::move(built.downloads);
-    std::fprintf(human, "%s\n", load.description.c_str());
+    if (human) std::fprintf(human, "%s\n", load.description.c_str());
     return {};
 }
 
@@ -164,7 +165,7 @@ bool modelAccepts(const DisplayUpdate& u, RunEnd& end) {
 }
 
 // The update itself, then, after a success, the power-on frames spaced as the wizard
-// spaces them: its result text, then its results page's wait.
+// spaces them: its result text (the run's last phase), then its results page's wait.
 RunEnd sendImage(const DisplayUpdate& u, RunEnd end) {
     UpdateSession& session = u.session;
     FailureKeeper keeper(u.observer);
@@ -172,8 +173,8 @@ RunEnd sendImage(const DisplayUpdate& u, RunEnd end) {
     const UpdateResult result =
         u.stop ? runUpdate(session, u.downloads, u.opener, u.clock, keeper, *u.stop)
                : runUpdate(session, u.downloads, u.opener, u.clock, keeper);
-    u.listener.updateEnded();
     const ResultInfo& info = lookupResult(result);
+    if (info.outcome != ResultOutcome::Success) u.listener.updateEnded(false);
     end.status = exitStatusFor(result);
     end.message = info.statusText;
     end.result = result;
@@ -194,11 +195,13 @@ RunEnd sendImage(const DisplayUpdate& u, RunEnd end) {
     if (info.outcome == ResultOutcome::Success) {
         end.summary = successSummary(session, u.downloads, u.choice.names.shown(session.portName),
                                      std::chrono::steady_clock::now() - updateStarted);
+        u.observer.onStatus(std::string(info.statusText));
         u.clock.sleep(kResultShownFor);
         u.clock.sleep(kPowerOnDelay);
         sendPowerOn(session, u.opener, u.clock);
         end.poweredOn = queryPoweredOn(session, u.opener, u.clock);
         end.report = describeSuccess(session.image.kind, end.poweredOn.value_or(false));
+        u.listener.updateEnded(true);
     }
     return end;
 }
@@ -214,9 +217,13 @@ RunEnd updateDisplay(const DisplayUpdate& update) {
     return sendImage(update, std::move(end));
 }
 
-void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human) {
-    std::FILE* out = end.status == ExitSuccess ? human : stderr;
-    std::fprintf(out, "%s\n", end.message.c_str());
+void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human,
+                 const OutputOptions& output) {
+    const bool succeeded = end.status == ExitSuccess;
+    std::FILE* out = succeeded ? human : stderr;
+    if (!succeeded)
+        std::fprintf(out, "%s\n",
+                     painted(end.message, Tone::Failure, colourOn(output, out)).c_str());
     for (const std::string& line : probeLines(end.probes, choice))
         std::fprintf(out, "  %s\n", line.c_str());
     if (end.probes.empty() && !end.report.cause.empty())
@@ -224,7 +231,9 @@ void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human) 
     if (!end.report.displayState.empty())
         std::fprintf(out, "Display: %s\n", end.report.displayState.c_str());
     if (!end.report.advice.empty()) std::fprintf(out, "Next step: %s\n", end.report.advice.c_str());
-    if (!end.summary.empty()) std::fprintf(human, "%s\n", end.summary.c_str());
+    if (!end.summary.empty())
+        std::fprintf(human, "%s\n",
+                     painted(end.summary, Tone::Success, colourOn(output, human)).c_str());
 }
 
 }  // namespace tarvel::cli

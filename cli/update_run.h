@@ -81,14 +81,15 @@ class RunListener {
         (void)discovery;
         (void)found;
     }
-    virtual void updateEnded() {}
+    // The update, and after a success the power-on, is over.
+    virtual void updateEnded(bool succeeded) { (void)succeeded; }
     // Something the user should know, which does not stop the run.
     virtual void warning(const std::string& text) { (void)text; }
 };
 
 // Loads the image into the session and builds what the update will send, before any port
-// is opened, and prints its description: an unusable image never reaches a display, and
-// what is sent later is this checked content. An empty message means it is usable.
+// is opened, and prints its description (unless human is null): an unusable image never reaches a
+// display, and what is sent later is this checked content. An empty message means it is usable.
 std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
                          UpdateDownloads& downloads, std::FILE* human);
 
@@ -111,9 +112,10 @@ struct DisplayUpdate {
 // check, the update with the checked downloads and the power-on frames after a success.
 RunEnd updateDisplay(const DisplayUpdate& update);
 
-// The last lines of one display's run: on success the status text, the display's state,
-// what it needs next and the summary (to human); otherwise the status text, the cause, the
-// display's state and the next step (to stderr).
-void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human);
+// The last lines of one display's run: on success the display's state, what it needs next
+// and the summary (to human; the status text was shown as the update's last phase);
+// otherwise the status text, the cause, the display's state and the next step (to stderr).
+void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human,
+                 const OutputOptions& output);
 
 }  // namespace tarvel::cli

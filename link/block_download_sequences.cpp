@@ -12,6 +12,9 @@ constexpr Millis kEdidAfterUpdateModePause{500};
 constexpr std::uint32_t kFinishTimeout = 1000;
 constexpr std::size_t kPollBytesPerStep = 1038;  // the flash write's pace, per 5 polls
 constexpr int kExtraPolls = 20;
+constexpr const char* kCodeStatus = "Download ISP ...";
+constexpr const char* kWriteFlashStatus = "Write flash ...";
+constexpr const char* kEdidStatus = "Download EDID ...";
 
 // Reads return at once with what is buffered while the display writes its flash.
 constexpr SerialTimeouts kImmediateReads{kImmediateRead, 0, 0, 0, 0};
@@ -64,11 +67,11 @@ UpdateResult runSubMicroSequence(WorkerContext& c) {
     if (!c.openPort(UpdateLink | UseConfiguredRate)) return c.result;
     if (!c.requestUpdateMode()) return c.result;
 
-    c.status("Download ISP ...");
+    c.status(kCodeStatus);
     if (!sendBlockDownloads(c, "code block")) return c.failureEnding();
 
     if (!c.beginFlashChange()) return c.failureEnding();
-    c.status("Write flash ...");
+    c.status(kWriteFlashStatus);
     if (!c.sendExpectingAck(c.downloads.writeFlash)) {
         c.noteFailure("write-flash frame", 1);
         return c.failureEnding();
@@ -92,21 +95,25 @@ UpdateResult runEdidSequence(WorkerContext& c) {
     if (!c.requestUpdateMode(kEdidAfterUpdateModePause)) return c.result;
 
     if (!c.beginFlashChange()) return c.failureEnding();
-    c.status("Download EDID ...");
+    c.status(kEdidStatus);
     if (!sendBlockDownloads(c, "EDID block")) return c.failureEnding();
     return c.successEnding();
 }
 
 // The flash write counts as the time the loader's pace gives it (five polls per 1038 bytes),
 // and the pause after its answer.
-Millis subMicroSequencePauses(const UpdateSession& session, const UpdateDownloads& downloads) {
+PauseSchedule subMicroSequencePauses(const UpdateSession& session,
+                                     const UpdateDownloads& downloads) {
     const auto flashWrite = Millis{static_cast<long long>(downloads.imageSize) * 5 *
                                    kPollPause.count() / static_cast<long long>(kPollBytesPerStep)};
-    return WorkerContext::openingPauses(session) + flashWrite + kAnswerTailPause;
+    return {{"", WorkerContext::openingPauses(session)},
+            {kCodeStatus, Millis{0}},
+            {kWriteFlashStatus, flashWrite + kAnswerTailPause}};
 }
 
-Millis edidSequencePauses(const UpdateSession& session) {
-    return WorkerContext::openingPauses(session, kEdidAfterUpdateModePause);
+PauseSchedule edidSequencePauses(const UpdateSession& session) {
+    return {{"", WorkerContext::openingPauses(session, kEdidAfterUpdateModePause)},
+            {kEdidStatus, Millis{0}}};
 }
 
 }  // namespace tarvel

@@ -25,6 +25,11 @@ constexpr std::uint32_t kIspTimeout = 5000, kIspTimeoutVcom = 20000;
 constexpr std::uint32_t kEraseTimeout = 24000;
 constexpr std::uint32_t kBlockTimeout = 2000, kBlockTimeoutVcom = 40000;
 
+constexpr const char* kIspStatus = "Download ISP code...";
+constexpr const char* kEraseStatus = "Erase flash...";
+constexpr const char* kFirmwareStatus = "Download firmware code...";
+constexpr const char* kRestartStatus = "Resset system...";
+
 enum class IspOutcome { Sent, Refused, Failed };
 
 Millis eraseHalfWaitFor(std::uint8_t kind) {
@@ -49,7 +54,7 @@ void syncWithLoader(WorkerContext& c) {
     c.read(3);
     c.pause(kAfterStayPause);
     c.progress.step();
-    c.status("Download ISP code...");
+    c.status(kIspStatus);
     c.setReadTotalConstant(c.vcom() ? kIspTimeoutVcom : kIspTimeout);
 }
 
@@ -121,7 +126,7 @@ bool finishIspAndErase(WorkerContext& c) {
             return false;
         }
     }
-    c.status("Erase flash...");
+    c.status(kEraseStatus);
     if (c.kind() != MainFirmwareB) c.setReadTotalConstant(kEraseTimeout);
     c.write(loader::erase());
     const Millis halfWait = eraseHalfWaitFor(c.kind());
@@ -186,23 +191,27 @@ UpdateResult runMainFirmwareSequence(WorkerContext& c) {
     if (!downloadIsp(c) || !finishIspAndErase(c)) return c.failureEnding();
 
     c.progress.step();
-    c.status("Download firmware code...");
+    c.status(kFirmwareStatus);
     c.setReadTotalConstant(c.vcom() ? kBlockTimeoutVcom : kBlockTimeout);
     if (!downloadFirmware(c)) return c.failureEnding();
 
-    c.status("Resset system...");
+    c.status(kRestartStatus);
     c.pause(kBeforeRestartPause);
     c.write(loader::restart());
     c.read(3);
     return c.successEnding();
 }
 
-Millis mainFirmwareSequencePauses(const UpdateSession& session, const UpdateDownloads& downloads) {
-    Millis pauses = WorkerContext::openingPauses(session) + kAfterUpdateModePause + kSyncPause +
-                    kAfterStayPause + kAfterIspPause + 2 * eraseHalfWaitFor(downloads.kind) +
-                    kBeforeRestartPause;
-    if (session.vcomMode != 0) pauses += kVcomBeforeIspPause + kVcomAfterPurgePause;
-    return pauses;
+PauseSchedule mainFirmwareSequencePauses(const UpdateSession& session,
+                                         const UpdateDownloads& downloads) {
+    Millis isp = kAfterIspPause;
+    if (session.vcomMode != 0) isp += kVcomBeforeIspPause + kVcomAfterPurgePause;
+    return {{"", WorkerContext::openingPauses(session) + kAfterUpdateModePause + kSyncPause +
+                     kAfterStayPause},
+            {kIspStatus, isp},
+            {kEraseStatus, 2 * eraseHalfWaitFor(downloads.kind)},
+            {kFirmwareStatus, Millis{0}},
+            {kRestartStatus, kBeforeRestartPause}};
 }
 
 }  // namespace tarvel

@@ -42,4 +42,8 @@ std::optional<bool> queryPoweredOn(const UpdateSession& session, PortOpener& ope
     return std::nullopt;
 }
 
+Millis powerOnPauses(const UpdateSession& session) {
+    return kResultShownFor + kPowerOnDelay + kPowerOnFramePause + 2 * linkOpenPause(session);
+}
+
 }  // namespace tarvel

@@ -29,4 +29,8 @@ inline constexpr Millis kPowerOnDelay{1000};
 // Between the "POW" and the "PON" frame.
 inline constexpr Millis kPowerOnFramePause{500};
 
+// The pauses from a successful update's end to the answer of queryPoweredOn: the two waits
+// above, and those of sendPowerOn and of the two links opened.
+Millis powerOnPauses(const UpdateSession& session);
+
 }  // namespace tarvel

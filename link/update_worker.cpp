@@ -5,6 +5,7 @@
 namespace tarvel {
 namespace {
 constexpr Millis kStartWait{1500};
+constexpr const char* kInitialStatus = "Initial...";
 constexpr int kProgressRange = 100;
 
 UpdateResult chooseSequence(WorkerContext& context) {
@@ -25,7 +26,7 @@ UpdateResult runSequence(WorkerContext& context) {
 void start(Clock& clock, EngineObserver& observer) {
     observer.onProgress(0, kProgressRange);
     clock.sleep(kStartWait);
-    observer.onStatus("Initial...");
+    observer.onStatus(kInitialStatus);
 }
 }  // namespace
 
@@ -61,11 +62,21 @@ UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads,
     return runSequence(context);
 }
 
+PauseSchedule pauseSchedule(const UpdateSession& session, const UpdateDownloads& downloads) {
+    PauseSchedule schedule{{"", kStartWait}};
+    const PauseSchedule sequence = isEdid(downloads.kind) ? edidSequencePauses(session)
+                                   : isSubMicroFamily(downloads.kind)
+                                       ? subMicroSequencePauses(session, downloads)
+                                       : mainFirmwareSequencePauses(session, downloads);
+    schedule.push_back({kInitialStatus, sequence.front().pauses});
+    schedule.insert(schedule.end(), sequence.begin() + 1, sequence.end());
+    return schedule;
+}
+
 Millis scheduledPauses(const UpdateSession& session, const UpdateDownloads& downloads) {
-    if (isEdid(downloads.kind)) return kStartWait + edidSequencePauses(session);
-    if (isSubMicroFamily(downloads.kind))
-        return kStartWait + subMicroSequencePauses(session, downloads);
-    return kStartWait + mainFirmwareSequencePauses(session, downloads);
+    Millis all{0};
+    for (const PhasePauses& phase : pauseSchedule(session, downloads)) all += phase.pauses;
+    return all;
 }
 
 }  // namespace tarvel

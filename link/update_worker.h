@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "link/observer.h"
 #include "link/port/clock.h"
@@ -29,10 +31,21 @@ UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads,
 UpdateResult runUpdate(UpdateSession& session, const UpdateDownloads& downloads, PortOpener& opener,
                        Clock& clock, EngineObserver& observer, UpdateStop& stop);
 
-// The pauses an update of these downloads takes when every frame is answered at once: the
-// start wait, the protocol's fixed waits for the session's settings, and the flash write of
-// sub-micro and MCU-board code at the pace the loader is polled for. With the time the bytes
-// take on the link, this is the whole update: what an honest time left adds up.
+// One phase of an update: the status text that begins it (empty for the start wait, which
+// comes before any text) and the pauses the phase takes when every frame is answered at once.
+struct PhasePauses {
+    std::string status;
+    Millis pauses{0};
+};
+using PauseSchedule = std::vector<PhasePauses>;
+
+// The pauses an update of these downloads takes, phase by phase in the order they come:
+// the start wait, the protocol's fixed waits for the session's settings, and the flash
+// write of sub-micro and MCU-board code at the pace the loader is polled for. With the
+// time the bytes take on the link, this is the whole update: what an honest time left adds
+// up. By phase, so that the pauses of retries take only from their own phase's share.
+PauseSchedule pauseSchedule(const UpdateSession& session, const UpdateDownloads& downloads);
+// All of them.
 Millis scheduledPauses(const UpdateSession& session, const UpdateDownloads& downloads);
 
 // Upper bound on restarts from the sync frame after an ISP record was refused.

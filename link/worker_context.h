@@ -17,6 +17,7 @@
 #include "link/update_failure.h"
 #include "link/update_session.h"
 #include "link/update_stop.h"
+#include "link/update_worker.h"
 
 namespace tarvel {
 
@@ -113,9 +114,12 @@ UpdateResult runMainFirmwareSequence(WorkerContext& context);
 UpdateResult runSubMicroSequence(WorkerContext& context);
 UpdateResult runEdidSequence(WorkerContext& context);
 
-// Each sequence's pauses when every frame is answered at once (see scheduledPauses).
-Millis mainFirmwareSequencePauses(const UpdateSession& session, const UpdateDownloads& downloads);
-Millis subMicroSequencePauses(const UpdateSession& session, const UpdateDownloads& downloads);
-Millis edidSequencePauses(const UpdateSession& session);
+// Each sequence's pauses when every frame is answered at once, by phase (see
+// pauseSchedule); the first entry is what comes before the sequence's first status text.
+PauseSchedule mainFirmwareSequencePauses(const UpdateSession& session,
+                                         const UpdateDownloads& downloads);
+PauseSchedule subMicroSequencePauses(const UpdateSession& session,
+                                     const UpdateDownloads& downloads);
+PauseSchedule edidSequencePauses(const UpdateSession& session);
 
 }  // namespace tarvel

@@ -38,6 +38,10 @@ DisplayView running(std::string port, std::string model = "TVL-5500 LX") {
     return v;
 }
 
+std::string liveLine(const DisplayView& view, std::size_t columns = 200) {
+    return tableLines({view}, {columns, 24}, false).front();
+}
+
 TEST(FleetTable, LiveLineShowsEachColumnAndCutsWhatIsTooWide) {
     EXPECT_EQ(liveLine(running("COM5 (/dev/ttyUSB0)")),
               "COM5 (/dev/ttyUSB0)  TVL-5500 LX    Download firmware code...     42%    4.1 kB/s"
@@ -50,8 +54,28 @@ TEST(FleetTable, LiveLineShowsEachColumnAndCutsWhatIsTooWide) {
               "COM8  TVL-5500 LX-~  ");
 }
 
-// More displays than the terminal has lines: those running or failed are shown, the others
-// counted on the last line.
+// Narrower terminals lose the rate first, then room in the phase, the model and the port,
+// then the model; the percent and the time left stay. Lines stay a column short of the
+// width, so that none wraps into a second row.
+TEST(FleetTable, LiveLinesFitTheTerminal) {
+    const DisplayView view = running("COM12 (/dev/serial/by-id/usb-FTDI_A1)");
+    struct Case {
+        std::size_t columns;
+        bool rate, model;
+    };
+    for (const Case c : {Case{120, true, true}, Case{80, false, true}, Case{60, false, true},
+                         Case{50, false, false}}) {
+        const std::string line = liveLine(view, c.columns);
+        EXPECT_LT(line.size(), c.columns) << line;
+        EXPECT_EQ(line.find("kB/s") != std::string::npos, c.rate) << line;
+        EXPECT_EQ(line.find("TVL-") != std::string::npos, c.model) << line;
+        EXPECT_NE(line.find("42%"), std::string::npos) << line;
+        EXPECT_NE(line.find("1:05 left"), std::string::npos) << line;
+    }
+}
+
+// More displays than the terminal has rows: those running or failed are shown, the others
+// counted on the last line, one row kept free.
 TEST(FleetTable, TableLongerThanTheScreenCountsTheRest) {
     std::vector<DisplayView> views;
     for (int i = 1; i <= 30; ++i) {
@@ -60,11 +84,7 @@ TEST(FleetTable, TableLongerThanTheScreenCountsTheRest) {
         v.finished = v.succeeded = i <= 20;
         views.push_back(v);
     }
-    std::FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    LiveTable(out).draw(views);  // not a terminal: 24 rows, one kept free
-    const auto lines = linesOf(written(out));
-    std::fclose(out);
+    const auto lines = tableLines(views, {80, 24}, false);
     ASSERT_EQ(lines.size(), 23u);
     EXPECT_NE(lines.front().find("COM21 "), std::string::npos) << lines.front();
     EXPECT_NE(lines.back().find("... 8 more: 3 done, 5 waiting"), std::string::npos)
@@ -89,7 +109,7 @@ TEST(FleetTable, SummaryGivesEachResultWithItsCauseAndTheTotals) {
     waiting.result = kNotStarted;
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    printSummary(out, {ok, failed, waiting});
+    printSummary(out, {ok, failed, waiting}, false);
     EXPECT_EQ(written(out),
               "PORT                 MODEL          RESULT       DURATION  CAUSE\n"
               "COM5 (/dev/ttyUSB0)  TVL-5500 LX    ok               0:52\n"
@@ -100,6 +120,27 @@ TEST(FleetTable, SummaryGivesEachResultWithItsCauseAndTheTotals) {
               "COM7                 -              not started         -\n"
               "1 of 3 displays updated, 1 failed, 1 not started\n");
     std::fclose(out);
+}
+
+// In colour: ok green, FAILED red, a display not started and the rest of the row plain.
+TEST(FleetTable, SummaryInColourMarksEachResult) {
+    DisplayView ok = running("COM5");
+    ok.finished = ok.succeeded = true;
+    DisplayView failed = running("COM6");
+    failed.finished = true;
+    DisplayView waiting;
+    waiting.port = "COM7";
+    waiting.result = kNotStarted;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    printSummary(out, {ok, failed, waiting}, true);
+    const auto lines = linesOf(written(out));
+    std::fclose(out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[1].find("\x1b[32mok "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\x1b[31mFAILED "), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].find("\x1b["), std::string::npos) << lines[3];
+    EXPECT_EQ(lines[4], "\x1b[31m1 of 3 displays updated, 1 failed, 1 not started\x1b[0m");
 }
 
 }  // namespace

@@ -263,6 +263,7 @@ TEST_F(ToolMessages, SuccessEndsWithTheSummaryAndSaysTheDisplayCameBackOn) {
     EXPECT_FALSE(contains(run.out, "Switched on with")) << run.out;
     EXPECT_TRUE(std::regex_search(
         run.out, std::regex("Complete firmware download, please wait...\n"
+                            "progress 100%\n"
                             "Display: the display restarted with the new firmware and is on\n"
                             "TVL5500_V105.hex written to " +
                             sim->portPath() +
@@ -315,13 +316,14 @@ TEST_F(ToolMessages, SearchTriesThePortMapBeforeOnBoardUarts) {
 TEST_F(ToolMessages, TerminalProgressShowsPhaseBytesRateAndTimeLeft) {
     if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
     startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}});
-    const std::string command = toolExecutable() + " update " + kMainSample + " --port " +
-                                sim->portPath() + " --time-scale " + kScale;
+    const std::string command = "stty cols 160 rows 24; " + toolExecutable() + " update " +
+                                kMainSample + " --port " + sim->portPath() + " --time-scale " +
+                                kScale;
     ToolRun run = runProgram({"/usr/bin/script", "-qec", command, "/dev/null"});
     ASSERT_EQ(run.exitStatus, 0) << run.out;
     EXPECT_TRUE(std::regex_search(
-        run.out, std::regex(R"(Download firmware code\.\.\. \[#*\.*\] +\d+%  [\d,]+ of )"
-                            R"(37,952 bytes  \d+\.\d kB/s  \d+:\d\d left)")))
+        run.out, std::regex(R"(Download firmware code\.\.\. \[#*\.*\] +\d+% +[\d,]+ of )"
+                            R"(37,952 bytes +\d+\.\d kB/s +\d+:\d\d left)")))
         << run.out;
     ToolRun piped = update(kMainSample);
     EXPECT_FALSE(contains(piped.out, "\r")) << "plain lines when piped";
@@ -349,43 +351,77 @@ std::vector<std::pair<double, std::string>> timedTerminalOutput(const std::strin
     return shown;
 }
 
-// The time left counts the pauses still to come (the erase, the restart) besides the bytes
-// at the link's rate: each estimate, added to when it was shown, lands where the update
-// ended. An average rate with the pauses in it would promise several times too long while
-// the ISP code goes out. On a line with real byte times, at a quarter of the display's pauses.
-TEST_F(ToolMessages, TimeLeftLandsWhereTheUpdateEnds) {
+// The time left counts the pauses still to come, each phase's own (a retry's pauses take
+// nothing from the erase's), the pause running now as it runs, the bytes at the link's
+// rate and the switching on after the update: each estimate, added to when it was shown,
+// lands where the tool ended, give or take a second and 15 %. Unforeseen waits (a refused
+// ISP record, a block without answer, an erase slower than scheduled) are among the cases.
+// On a line with real byte times, at a quarter of the display's pauses.
+struct TimeLeftCase {
+    const char* name;
+    std::string image;
+    nlohmann::json scenario;
+};
+
+void PrintTo(const TimeLeftCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TimeLeft : public ::testing::TestWithParam<TimeLeftCase> {};
+
+TEST_P(TimeLeft, LandsWhereTheUpdateEnds) {
     if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
     constexpr const char* kQuarterTime = "0.25";
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{
-        "--scenario",
-        SimProcess::writeScenario(dir, {{"start", "on"}, {"modelName", "TVL-5500"}}).string(),
-        "--time-scale", kQuarterTime, "--wire-time"});
-    ASSERT_TRUE(sim->started()) << sim->startError();
+    TempDir dir;
+    nlohmann::json scenario = GetParam().scenario;
+    scenario["start"] = "on";
+    SimProcess sim({"--scenario", SimProcess::writeScenario(dir, scenario).string(), "--time-scale",
+                    kQuarterTime, "--wire-time"});
+    ASSERT_TRUE(sim.started()) << sim.startError();
     const std::string log = (dir.path() / "terminal").string();
     const std::string timing = (dir.path() / "timing").string();
-    const std::string command = toolExecutable() + " update " + kMainSample + " --port " +
-                                sim->portPath() + " --time-scale " + kQuarterTime;
+    const std::string command = "stty cols 80 rows 24; " + toolExecutable() + " update " +
+                                GetParam().image + " --port " + sim.portPath() + " --time-scale " +
+                                kQuarterTime;
     ToolRun run = runProgram({"/usr/bin/script", "-qec", command, "-O", log, "-T", timing});
-    ASSERT_EQ(run.exitStatus, 0) << run.out;
+    ASSERT_EQ(run.exitStatus, 0) << readWhole(log);
 
     const auto shown = timedTerminalOutput(readWhole(log), readWhole(timing));
-    const auto restart = std::find_if(shown.begin(), shown.end(),
-                                      [](const auto& s) { return s.second == "Resset system..."; });
-    ASSERT_NE(restart, shown.end()) << readWhole(log);
-    const double ended = restart->first;
+    ASSERT_FALSE(shown.empty());
+    const double ended = shown.back().first;
     const std::regex left(R"((\d+):(\d\d) left)");
     int estimates = 0;
-    for (auto it = shown.begin(); it != restart; ++it) {
+    double worst = 0;
+    for (const auto& [at, line] : shown) {
         std::smatch m;
-        if (!std::regex_search(it->second, m, left)) continue;
+        if (!std::regex_search(line, m, left)) continue;
         ++estimates;
         const double promised = std::stoi(m[1]) * 60 + std::stoi(m[2]);
-        const double actual = ended - it->first;
-        // Whole seconds shown, and the rate of the ISP records is not quite the blocks' rate.
-        EXPECT_NEAR(promised, actual, 1.0 + 0.25 * actual) << it->second << " at " << it->first;
+        const double actual = ended - at;
+        worst = std::max(worst, std::abs(promised - actual) - 0.15 * actual);
+        EXPECT_NEAR(promised, actual, 1.0 + 0.15 * actual) << line << " at " << at;
     }
+    std::printf("%s: %d estimates over %.1f s; the worst beyond 15 %% was %.2f s off\n",
+                GetParam().name, estimates, ended, worst);
     EXPECT_GE(estimates, 5) << readWhole(log);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, TimeLeft,
+    ::testing::Values(
+        TimeLeftCase{"MainFirmware", kMainSample, {{"modelName", "TVL-5500"}}},
+        // A display that writes its flash at the pace the loader is polled for.
+        TimeLeftCase{"SubMicro", kSamples + "TQR_V012.hex", {{"flashWriteMs", 2950}}},
+        TimeLeftCase{"Edid", kSamples + "TVL5500_VGA.ddc", {{"modelName", "TVL-5500"}}},
+        TimeLeftCase{
+            "Retries",
+            kMainSample,
+            {{"modelName", "TVL-5500"},
+             {"faults",
+              {{{"frame", "isp-record"}, {"action", "nak"}, {"index", 0}, {"times", 1}},
+               {{"frame", "firmware-block"}, {"action", "nak"}, {"index", 3}, {"times", 1}}}}}},
+        TimeLeftCase{"SlowErase", kMainSample, {{"modelName", "TVL-5500"}, {"eraseMs", 8000}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --baud-index sets the rate at which discovery reaches the display's control side.
 TEST_F(ToolMessages, BaudIndexReachesADisplayAtItsControlRate) {

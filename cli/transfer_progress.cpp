@@ -164,7 +164,7 @@ class TransferMeter::Counters {
     // The protocol time paused so far, the pause running now counted up to now.
     double pausedUntil(Clock::TimePoint now) const;
     // The rate this phase measured, else the last phase's, else none.
-    double measuredRate(Clock::TimePoint now) const;
+    double measuredRate() const;
 
     mutable std::mutex mutex_;
     std::optional<Clock::TimePoint> began_;
@@ -174,6 +174,8 @@ class TransferMeter::Counters {
     std::uint64_t answered_ = 0;
     std::uint64_t pending_ = 0;
     std::unordered_set<std::size_t> framesSeen_;
+    Clock::TimePoint lastAnswer_{};
+    double pausedAtLastAnswer_ = 0;
     // Pauses: those ended, and the one running.
     double pausedBefore_ = 0;
     std::optional<Clock::TimePoint> pauseStart_;
@@ -227,12 +229,12 @@ OpenResult TransferMeter::Counters::CountingOpener::open(const std::string& port
 void TransferMeter::Counters::begin(std::vector<PhasePauses> schedule, std::uint64_t total,
                                     double lineRate) {
     std::lock_guard lock(mutex_);
-    began_ = phaseStart_ = clock.now();
+    began_ = phaseStart_ = lastAnswer_ = clock.now();
     total_ = total;
     lineRate_ = lineRate;
     answered_ = pending_ = answeredAtPhaseStart_ = 0;
     framesSeen_.clear();
-    pausedBefore_ = pausedAtPhaseStart_ = takenInPhase_ = lastRate_ = 0;
+    pausedBefore_ = pausedAtPhaseStart_ = pausedAtLastAnswer_ = takenInPhase_ = lastRate_ = 0;
     phaseStatus_.clear();
     budgets_.clear();
     for (const PhasePauses& phase : schedule) {
@@ -254,6 +256,8 @@ void TransferMeter::Counters::answered() {
     std::lock_guard lock(mutex_);
     answered_ += pending_;
     pending_ = 0;
+    lastAnswer_ = clock.now();
+    pausedAtLastAnswer_ = pausedUntil(lastAnswer_);
 }
 
 void TransferMeter::Counters::pauseBegins(std::chrono::microseconds length) {
@@ -274,10 +278,11 @@ double TransferMeter::Counters::pausedUntil(Clock::TimePoint now) const {
     return pausedBefore_ + std::min(pauseLength_, secondsBetween(*pauseStart_, now));
 }
 
-double TransferMeter::Counters::measuredRate(Clock::TimePoint now) const {
+// Up to the last answer: a frame on its way has taken time but moved no byte yet.
+double TransferMeter::Counters::measuredRate() const {
     const std::uint64_t bytes = answered_ - answeredAtPhaseStart_;
     const double moving =
-        secondsBetween(phaseStart_, now) - (pausedUntil(now) - pausedAtPhaseStart_);
+        secondsBetween(phaseStart_, lastAnswer_) - (pausedAtLastAnswer_ - pausedAtPhaseStart_);
     if (bytes >= kRateSampleBytes && moving > 0) return static_cast<double>(bytes) / moving;
     return lastRate_;
 }
@@ -291,7 +296,7 @@ void TransferMeter::Counters::phaseBegins(const std::string& status) {
                                 phaseStatus_.end(), status);
     if (next == phaseStatus_.end()) return;
     const auto now = clock.now();
-    lastRate_ = measuredRate(now);
+    lastRate_ = measuredRate();
     phase_ = static_cast<std::size_t>(next - phaseStatus_.begin());
     takenInPhase_ = 0;
     phaseStart_ = now;
@@ -304,7 +309,7 @@ std::optional<TransferProgress> TransferMeter::Counters::progress() const {
     if (!began_) return std::nullopt;
     const auto now = clock.now();
     TransferTimes times;
-    times.bytesPerSecond = measuredRate(now);
+    times.bytesPerSecond = measuredRate();
     times.lineBytesPerSecond = lineRate_;
     if (pauseStart_)
         times.pauseRemaining = std::max(0.0, pauseLength_ - secondsBetween(*pauseStart_, now));

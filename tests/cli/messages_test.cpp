@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "tests/image/image_fixtures.h"
 #include "tests/support/port_fixtures.h"
@@ -391,18 +392,21 @@ TEST_P(TimeLeft, LandsWhereTheUpdateEnds) {
     const double ended = shown.back().first;
     const std::regex left(R"((\d+):(\d\d) left)");
     int estimates = 0;
-    double worst = 0;
+    double worstShare = 0, worstError = 0, worstAllowed = 0;  // the error nearest its bound
     for (const auto& [at, line] : shown) {
         std::smatch m;
         if (!std::regex_search(line, m, left)) continue;
         ++estimates;
         const double promised = std::stoi(m[1]) * 60 + std::stoi(m[2]);
         const double actual = ended - at;
-        worst = std::max(worst, std::abs(promised - actual) - 0.15 * actual);
-        EXPECT_NEAR(promised, actual, 1.0 + 0.15 * actual) << line << " at " << at;
+        const double error = std::abs(promised - actual), allowed = 1.0 + 0.15 * actual;
+        if (error / allowed > worstShare)
+            std::tie(worstShare, worstError, worstAllowed) =
+                std::tuple(error / allowed, error, allowed);
+        EXPECT_NEAR(promised, actual, allowed) << line << " at " << at;
     }
-    std::printf("%s: %d estimates over %.1f s; the worst beyond 15 %% was %.2f s off\n",
-                GetParam().name, estimates, ended, worst);
+    std::printf("%s: %d estimates over %.1f s; the worst %.2f s off where %.2f s is allowed\n",
+                GetParam().name, estimates, ended, worstError, worstAllowed);
     EXPECT_GE(estimates, 5) << readWhole(log);
 }
 

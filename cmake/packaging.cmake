@@ -6,8 +6,11 @@
 # scripts/package builds them all into one folder. Settings that differ between
 # generators are in cmake/packaging_per_generator.cmake, which CPack reads when it runs.
 set(CPACK_PACKAGE_NAME tarvel-firmware-updater)
-set(CPACK_PACKAGE_VENDOR "Tarvel Displays")
-set(CPACK_PACKAGE_CONTACT "Tarvel Displays <support@tarvel.example>")
+# Every value reaches CPack exactly as written here (the NSIS lines below hold quotes and
+# backslashes).
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_VENDOR "${TARVEL_COMPANY}")
+set(CPACK_PACKAGE_CONTACT "${TARVEL_COMPANY} <support@tarvel.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.tarvel.example/")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -68,14 +71,39 @@ set(CPACK_ARCHIVE_TARVEL-FLASH_FILE_NAME tarvel-flash-${PROJECT_VERSION}-win64)
 # tarvel-updater-<version>-win64-setup.exe: the wizard with its DLLs and tarvel-flash.exe
 # under Program Files, a Start-menu shortcut and an uninstaller (/S installs and
 # uninstalls silently). What it holds is chosen in cmake/packaging_per_generator.cmake.
-set(CPACK_NSIS_PACKAGE_NAME "Tarvel Firmware Updater")
-set(CPACK_NSIS_DISPLAY_NAME "Tarvel Firmware Updater ${PROJECT_VERSION}")
-set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tarvel Firmware Updater")
-set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Tarvel Firmware Updater")
+set(CPACK_NSIS_PACKAGE_NAME "${TARVEL_PRODUCT_NAME}")
+set(CPACK_NSIS_DISPLAY_NAME "${TARVEL_PRODUCT_NAME} ${PROJECT_VERSION}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "${TARVEL_PRODUCT_NAME}")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${TARVEL_PRODUCT_NAME}")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_PACKAGE_EXECUTABLES tarvel-updater "Tarvel Firmware Updater")
 set(CPACK_NSIS_INSTALLED_ICON_NAME tarvel-updater.exe)
+# The Start-menu shortcut, named as the product ($(^Name)), shows the wizard's own icon.
+set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\$(^Name).lnk" "$INSTDIR\tarvel-updater.exe" "" "$INSTDIR\tarvel-updater.exe" 0]=])
+set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
+  Delete "$SMPROGRAMS\$MUI_TEMP\$(^Name).lnk"]=])
+# The installer and its uninstaller: the application's icon, the product's name in the
+# footer, and the version block the programs carry (cmake/windows_resources.cmake).
+if(TARVEL_APP_ICON_ICO)
+  set(CPACK_NSIS_MUI_ICON ${TARVEL_APP_ICON_ICO})
+  set(CPACK_NSIS_MUI_UNIICON ${TARVEL_APP_ICON_ICO})
+endif()
+set(_tarvel_setup_version_keys
+  ProductName "${TARVEL_PRODUCT_NAME}"
+  CompanyName "${TARVEL_COMPANY}"
+  FileDescription "${TARVEL_PRODUCT_NAME} Setup"
+  FileVersion ${PROJECT_VERSION}
+  ProductVersion ${PROJECT_VERSION}
+  LegalCopyright "${TARVEL_COPYRIGHT}")
+# (BrandingText by hand: CPack's own trims the text, which the Linux makensis refuses.)
+set(CPACK_NSIS_DEFINES "  BrandingText \"${TARVEL_PRODUCT_NAME}\"
+  VIProductVersion ${PROJECT_VERSION}.0
+  VIFileVersion ${PROJECT_VERSION}.0")
+while(_tarvel_setup_version_keys)
+  list(POP_FRONT _tarvel_setup_version_keys key value)
+  string(APPEND CPACK_NSIS_DEFINES "\n  VIAddVersionKey /LANG=1033 \"${key}\" \"${value}\"")
+endwhile()
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 # A 64-bit installer, like what it installs (and Wine without its 32-bit half runs it).

@@ -6,6 +6,11 @@
 # icon (the files in dist/ carry it in their names and texts), and what it tells the
 # desktop it is.
 set(TARVEL_APP_ID example.tarvel.FirmwareUpdater)
+# Who makes it and what it is called, for the packages and the Windows programs' version
+# blocks.
+set(TARVEL_PRODUCT_NAME "Tarvel Firmware Updater")
+set(TARVEL_COMPANY "Tarvel Displays")
+set(TARVEL_COPYRIGHT "Copyright (C) 2026 Tarvel Displays")
 set(tarvel_generated ${PROJECT_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${tarvel_generated}/tarvel/version.h @ONLY)
 add_custom_target(tarvel_build_id

@@ -7,11 +7,6 @@
 
 namespace tarvel {
 
-namespace {
-constexpr int kTitle = 1036;
-constexpr int kOtherTypeNote = 1040;
-}  // namespace
-
 CPAGE3::CPAGE3(WizardContext& context, QWidget* frame) : WizardPage(context, kCablePageId, frame) {}
 
 bool CPAGE3::initialise() {

@@ -7,6 +7,11 @@ namespace tarvel {
 class CPAGE3 : public WizardPage {
     Q_OBJECT
   public:
+    // The controls of dialog 142 that the page fills in.
+    static constexpr int kTitle = 1036;
+    static constexpr int kCableTypeLine = 1039;
+    static constexpr int kOtherTypeNote = 1040;
+
     CPAGE3(WizardContext& context, QWidget* frame);
     bool initialise() override;
 

@@ -24,21 +24,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr int kBrowseButton = 4;
-constexpr int kFilePath = 1002;
-constexpr int kSerialText = 1013;
-constexpr int kPortLabel = 1032;
-constexpr int kPortList = 1048;
-constexpr int kVcomBox = 1011;
-constexpr int kYearList = 1049;
-constexpr int kWeekList = 1050;
-constexpr int kWillUpdateLine = 1033;
-constexpr int kDescription = 1063;
-constexpr int kHint = 1035;
 constexpr int kPortRows = 128;
-
-// The seven controls of the EDID data, shown only while an EDID dump is loaded.
-constexpr std::array<int, 7> kEdidFields = {1040, 1036, 1049, 1038, 1050, 1039, 1013};
 
 const QString kLoadFailedText = "File not found or Firmware Hex file format error!";
 

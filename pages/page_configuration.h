@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <array>
 
 #include "wizard/wizard_frame.h"
 
@@ -13,6 +14,26 @@ namespace tarvel {
 class CPAGE1 : public WizardFramePage {
     Q_OBJECT
   public:
+    // The controls of dialog 138 that the page gives behaviour to.
+    static constexpr int kBrowseButton = 4;
+    static constexpr int kFilePath = 1002;
+    static constexpr int kVcomBox = 1011;
+    static constexpr int kSerialText = 1013;
+    static constexpr int kPortLabel = 1032;
+    static constexpr int kWillUpdateLine = 1033;
+    static constexpr int kHint = 1035;
+    static constexpr int kYearLabel = 1036;
+    static constexpr int kWeekLabel = 1038;
+    static constexpr int kSerialLabel = 1039;
+    static constexpr int kEdidDataLabel = 1040;
+    static constexpr int kPortList = 1048;
+    static constexpr int kYearList = 1049;
+    static constexpr int kWeekList = 1050;
+    static constexpr int kDescription = 1063;
+    // The seven controls of the EDID data, shown only while an EDID dump is loaded.
+    static constexpr std::array<int, 7> kEdidFields = {
+        kEdidDataLabel, kYearLabel, kYearList, kWeekLabel, kWeekList, kSerialLabel, kSerialText};
+
     explicit CPAGE1(WizardContext& context);
 
     bool initialise() override;

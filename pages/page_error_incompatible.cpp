@@ -8,7 +8,6 @@
 namespace tarvel {
 
 namespace {
-constexpr int kWarningLine = 1032;
 // The A key as Windows numbers it, whatever letter the keyboard layout puts on it (a
 // Cyrillic or Greek layout gives the key another letter but the same code).
 [[maybe_unused]] constexpr quint32 kVirtualKeyA = 0x41;

@@ -8,6 +8,9 @@ namespace tarvel {
 class CERRPAGE02 : public WizardPage {
     Q_OBJECT
   public:
+    // The controls of dialog 150 that the page fills in.
+    static constexpr int kWarningLine = 1032;
+
     CERRPAGE02(WizardContext& context, QWidget* frame);
     bool initialise() override;
 

@@ -5,11 +5,6 @@
 
 namespace tarvel {
 
-namespace {
-constexpr int kTitle = 1077;
-constexpr int kConnectorNote = 1034;
-}  // namespace
-
 CPAGE2::CPAGE2(WizardContext& context, QWidget* frame) : WizardPage(context, kPowerPageId, frame) {}
 
 bool CPAGE2::initialise() {

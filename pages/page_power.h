@@ -7,6 +7,10 @@ namespace tarvel {
 class CPAGE2 : public WizardPage {
     Q_OBJECT
   public:
+    // The controls of dialog 141 that the page fills in.
+    static constexpr int kConnectorNote = 1034;
+    static constexpr int kTitle = 1077;
+
     CPAGE2(WizardContext& context, QWidget* frame);
     bool initialise() override;
 };

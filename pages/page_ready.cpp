@@ -6,9 +6,6 @@
 namespace tarvel {
 
 namespace {
-constexpr int kTitle = 1036;
-constexpr int kDisplayLine = 1067;
-constexpr int kWarningLine = 1032;
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);

@@ -8,6 +8,11 @@ namespace tarvel {
 class CPAGE4 : public WizardPage {
     Q_OBJECT
   public:
+    // The controls of dialog 146 that the page fills in.
+    static constexpr int kWarningLine = 1032;
+    static constexpr int kTitle = 1036;
+    static constexpr int kDisplayLine = 1067;
+
     CPAGE4(WizardContext& context, QWidget* frame);
     bool initialise() override;
 };

@@ -6,10 +6,6 @@
 
 namespace tarvel {
 
-namespace {
-constexpr int kDescription = 1069;
-}  // namespace
-
 CPAGE6::CPAGE6(WizardContext& context, QWidget* frame)
     : WizardPage(context, kResultsPageId, frame), powerOnWait_(context.clock) {}
 

@@ -9,6 +9,9 @@ namespace tarvel {
 class CPAGE6 : public WizardPage {
     Q_OBJECT
   public:
+    // The controls of dialog 148 that the page fills in.
+    static constexpr int kDescription = 1069;
+
     CPAGE6(WizardContext& context, QWidget* frame);
     bool initialise() override;
 

@@ -11,10 +11,6 @@
 namespace tarvel {
 
 namespace {
-constexpr int kTitle = 1053;
-constexpr int kDisplayLine = 1067;
-constexpr int kStatusLine = 1066;
-constexpr int kProgressBar = 1068;
 constexpr int kProgressMaximum = 100;
 
 // Where the wizard goes after the update, by the result's outcome.

@@ -21,6 +21,12 @@ PageCommand commandAfter(ResultOutcome outcome);
 class CPAGE5 : public WizardPage {
     Q_OBJECT
   public:
+    // The controls of dialog 147 that the page fills in.
+    static constexpr int kTitle = 1053;
+    static constexpr int kStatusLine = 1066;
+    static constexpr int kDisplayLine = 1067;
+    static constexpr int kProgressBar = 1068;
+
     // Starts a routine on a new thread; false when no thread could be started.
     using WorkerStarter = std::function<bool(pages::EngineThread&, std::function<void()>)>;
 

@@ -13,6 +13,7 @@
 #include "app/settings_store.h"
 #include "link/result_codes.h"
 #include "pages/page_configuration.h"
+#include "pages/page_updating.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "tests/support/hex_fixtures.h"  // TempDir
 #include "wizard/page_transitions.h"
@@ -30,8 +31,8 @@ using tarvel::test::WizardHarness;
 namespace {
 
 const QString kLoadFailed = "File not found or Firmware Hex file format error!";
-constexpr int kStatusLine = 1066;
-constexpr int kLoadStatus = 1063;
+constexpr int kStatusLine = CPAGE5::kStatusLine;
+constexpr int kLoadStatus = CPAGE1::kDescription;
 constexpr int kPageChangeTimeoutMs = 20000;
 constexpr char kFastTimeScale[] = "0.01";
 

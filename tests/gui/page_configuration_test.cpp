@@ -24,6 +24,7 @@
 #include "tests/gui/support/wine.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "tests/image/image_fixtures.h"
+#include "wizard/chrome_table.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"
 
@@ -35,7 +36,6 @@ namespace {
 
 const std::string kSamples = TARVEL_SOURCE_DIR "/resources/samples/";
 const QString kLoadFailed = "File not found or Firmware Hex file format error!";
-constexpr std::array<int, 7> kEdidFields = {1040, 1036, 1049, 1038, 1050, 1039, 1013};
 
 struct Page1Fixture {
     explicit Page1Fixture(const std::string& sample = {}, std::uint8_t portIndex = 0,
@@ -52,12 +52,12 @@ struct Page1Fixture {
     QComboBox* list(int id) const { return page->controlAs<QComboBox>(id); }
     bool shown(int id) const { return control(id) && control(id)->isVisible(); }
     bool edidFieldsShown() const {
-        for (int id : kEdidFields)
+        for (int id : CPAGE1::kEdidFields)
             if (!shown(id)) return false;
         return true;
     }
     bool edidFieldsHidden() const {
-        for (int id : kEdidFields)
+        for (int id : CPAGE1::kEdidFields)
             if (shown(id)) return false;
         return true;
     }
@@ -104,15 +104,15 @@ class PageConfigurationTest : public QObject {
   private slots:
     void firstRunShowsTheLoadErrorAndLeavesRowZeroAlone() {
         Page1Fixture f;
-        QVERIFY(f.shown(1033));
-        QVERIFY(f.shown(1063));
-        QCOMPARE(f.page->controlText(1063), kLoadFailed);
+        QVERIFY(f.shown(CPAGE1::kWillUpdateLine));
+        QVERIFY(f.shown(CPAGE1::kDescription));
+        QCOMPARE(f.page->controlText(CPAGE1::kDescription), kLoadFailed);
         QVERIFY(!f.page->nextButton()->isEnabled());
-        QVERIFY(!f.shown(1035));
+        QVERIFY(!f.shown(CPAGE1::kHint));
         QVERIFY(f.edidFieldsHidden());
-        QCOMPARE(f.list(1048)->count(), 128);
-        QCOMPARE(f.list(1048)->itemText(0), QString("COM0"));
-        QCOMPARE(f.list(1048)->itemText(127), QString("COM127"));
+        QCOMPARE(f.list(CPAGE1::kPortList)->count(), 128);
+        QCOMPARE(f.list(CPAGE1::kPortList)->itemText(0), QString("COM0"));
+        QCOMPARE(f.list(CPAGE1::kPortList)->itemText(127), QString("COM127"));
         QCOMPARE(f.harness.session.image.kind, std::uint8_t{MainFirmwareA});
         QCOMPARE(f.harness.session.portName, std::string("COM4"));
         QCOMPARE(f.harness.session.identityState, IdentityPlaceholder);
@@ -138,30 +138,30 @@ class PageConfigurationTest : public QObject {
         QFETCH(bool, nextEnabled);
         QFETCH(int, selectedRow);
         Page1Fixture f("TVL5500_V105.hex", static_cast<std::uint8_t>(portIndex), vcom);
-        QCOMPARE(f.list(1048)->itemText(0), rowZero);
-        QCOMPARE(f.list(1048)->currentIndex(), selectedRow);
+        QCOMPARE(f.list(CPAGE1::kPortList)->itemText(0), rowZero);
+        QCOMPARE(f.list(CPAGE1::kPortList)->currentIndex(), selectedRow);
         QCOMPARE(f.page->nextButton()->isEnabled(), nextEnabled);
-        QCOMPARE(f.shown(1035), nextEnabled);
+        QCOMPARE(f.shown(CPAGE1::kHint), nextEnabled);
         QCOMPARE(f.harness.session.vcomMode, std::uint8_t(vcom));
     }
 
     void vcomNeedsAnExplicitPort() {
         Page1Fixture f("TVL5500_V105.hex");
-        QTest::mouseClick(f.page->controlAs<QCheckBox>(1011), Qt::LeftButton);
+        QTest::mouseClick(f.page->controlAs<QCheckBox>(CPAGE1::kVcomBox), Qt::LeftButton);
         QCOMPARE(f.harness.session.settings.ethernetVcom, 1);
-        QCOMPARE(f.list(1048)->itemText(0), QString("Please Select COM Port:"));
+        QCOMPARE(f.list(CPAGE1::kPortList)->itemText(0), QString("Please Select COM Port:"));
         QVERIFY(!f.page->nextButton()->isEnabled());
-        QVERIFY(!f.shown(1035));
+        QVERIFY(!f.shown(CPAGE1::kHint));
 
-        f.pickRow(1048, 3);
+        f.pickRow(CPAGE1::kPortList, 3);
         QCOMPARE(f.harness.session.settings.portIndex, std::uint8_t{3});
         QVERIFY(f.page->nextButton()->isEnabled());
-        QVERIFY(f.shown(1035));
-        QCOMPARE(f.page->controlText(1035), QString("Click Next to continue."));
+        QVERIFY(f.shown(CPAGE1::kHint));
+        QCOMPARE(f.page->controlText(CPAGE1::kHint), QString("Click Next to continue."));
 
-        QTest::mouseClick(f.page->controlAs<QCheckBox>(1011), Qt::LeftButton);
+        QTest::mouseClick(f.page->controlAs<QCheckBox>(CPAGE1::kVcomBox), Qt::LeftButton);
         QCOMPARE(f.harness.session.vcomMode, std::uint8_t{0});
-        QCOMPARE(f.list(1048)->itemText(0), QString("AUTO"));
+        QCOMPARE(f.list(CPAGE1::kPortList)->itemText(0), QString("AUTO"));
     }
 
     // The box acts on every change of its state, not only a click: the keyboard, a screen
@@ -175,7 +175,7 @@ class PageConfigurationTest : public QObject {
     void vcomFollowsEveryChangeOfTheBox() {
         QFETCH(QString, how);
         Page1Fixture f("TVL5500_V105.hex");
-        auto* box = f.page->controlAs<QCheckBox>(1011);
+        auto* box = f.page->controlAs<QCheckBox>(CPAGE1::kVcomBox);
         auto toggle = [&] {
             if (how == "accessible") {
                 QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(box);
@@ -192,42 +192,44 @@ class PageConfigurationTest : public QObject {
         QVERIFY(box->isChecked());
         QCOMPARE(f.harness.session.settings.ethernetVcom, 1);
         QCOMPARE(f.harness.session.vcomMode, std::uint8_t{1});
-        QCOMPARE(f.list(1048)->itemText(0), QString("Please Select COM Port:"));
+        QCOMPARE(f.list(CPAGE1::kPortList)->itemText(0), QString("Please Select COM Port:"));
         QVERIFY(!f.page->nextButton()->isEnabled());
-        QVERIFY(!f.shown(1035));
+        QVERIFY(!f.shown(CPAGE1::kHint));
         toggle();
         QVERIFY(!box->isChecked());
         QCOMPARE(f.harness.session.settings.ethernetVcom, 0);
-        QCOMPARE(f.list(1048)->itemText(0), QString("AUTO"));
+        QCOMPARE(f.list(CPAGE1::kPortList)->itemText(0), QString("AUTO"));
         QVERIFY(f.page->nextButton()->isEnabled());
-        QVERIFY(f.shown(1035));
+        QVERIFY(f.shown(CPAGE1::kHint));
     }
 
     void portChoiceDoesNotLetAFailedImageGoOn() {
         Page1Fixture f;  // the load failed
-        f.pickRow(1048, 3);
-        QTest::mouseClick(f.page->controlAs<QCheckBox>(1011), Qt::LeftButton);
+        f.pickRow(CPAGE1::kPortList, 3);
+        QTest::mouseClick(f.page->controlAs<QCheckBox>(CPAGE1::kVcomBox), Qt::LeftButton);
         QVERIFY(!f.page->nextButton()->isEnabled());
-        QVERIFY(!f.shown(1035));
-        QCOMPARE(f.page->controlText(1063), kLoadFailed);
+        QVERIFY(!f.shown(CPAGE1::kHint));
+        QCOMPARE(f.page->controlText(CPAGE1::kDescription), kLoadFailed);
 
         f.page->chooseImageFile(QString::fromStdString(kSamples + "TQR_V012.hex"));
         QVERIFY(f.page->nextButton()->isEnabled());
-        QVERIFY(f.shown(1035));
+        QVERIFY(f.shown(CPAGE1::kHint));
     }
 
     void edidDumpShowsItsFieldsAndFirmwareHidesThem() {
         Page1Fixture f("TVL5500_VGA.ddc");
         QVERIFY(f.edidFieldsShown());
-        QVERIFY(!f.shown(1035));
+        QVERIFY(!f.shown(CPAGE1::kHint));
         QVERIFY(f.page->nextButton()->isEnabled());
-        QCOMPARE(f.page->controlAs<QLineEdit>(1013)->text(), QString("TVL5500A00001"));
-        QVERIFY(f.page->controlText(1063).startsWith("- Model Name: TVL-5500 (VGA EDID)\n"));
+        QCOMPARE(f.page->controlAs<QLineEdit>(CPAGE1::kSerialText)->text(),
+                 QString("TVL5500A00001"));
+        QVERIFY(f.page->controlText(CPAGE1::kDescription)
+                    .startsWith("- Model Name: TVL-5500 (VGA EDID)\n"));
 
         f.page->chooseImageFile(QString::fromStdString(kSamples + "TVL5500_V105.hex"));
         QVERIFY(f.edidFieldsHidden());
-        QVERIFY(f.shown(1035));
-        QVERIFY(f.page->controlText(1063).startsWith("- Model Name: TVL-5500\n"));
+        QVERIFY(f.shown(CPAGE1::kHint));
+        QVERIFY(f.page->controlText(CPAGE1::kDescription).startsWith("- Model Name: TVL-5500\n"));
     }
 
     // Serial bytes above 0x7F are one character each in the SN box, and Next gives back the
@@ -240,7 +242,7 @@ class PageConfigurationTest : public QObject {
         harness.session.settings.imageFolder = dir.folder();
         harness.session.settings.imageFileName = "high.ddc";
         auto& page = static_cast<CPAGE1&>(harness.showFrame());
-        auto* box = page.controlAs<QLineEdit>(1013);
+        auto* box = page.controlAs<QLineEdit>(CPAGE1::kSerialText);
         QCOMPARE(box->text(), QString("SN\u00E9\u00FC\u00A0\u00FF-1\n    "));
         box->setFocus();
         box->setCursorPosition(7);
@@ -266,7 +268,8 @@ class PageConfigurationTest : public QObject {
         FirmwareImage image;
         const LoadOutcome outcome = loadImage(kSamples, sample.toStdString(), image);
         QVERIFY(outcome.ok);
-        QCOMPARE(f.page->controlText(1063), QString::fromStdString(outcome.description));
+        QCOMPARE(f.page->controlText(CPAGE1::kDescription),
+                 QString::fromStdString(outcome.description));
     }
 
     void yearAndWeekRowsSetTheEdidDate() {
@@ -276,8 +279,8 @@ class PageConfigurationTest : public QObject {
         harness.session.settings.imageFolder = kSamples;
         harness.session.settings.imageFileName = "TVL5500_VGA.ddc";
         auto& page = static_cast<CPAGE1&>(harness.showFrame());
-        auto* years = page.controlAs<QComboBox>(1049);
-        auto* weeks = page.controlAs<QComboBox>(1050);
+        auto* years = page.controlAs<QComboBox>(CPAGE1::kYearList);
+        auto* weeks = page.controlAs<QComboBox>(CPAGE1::kWeekList);
         QCOMPARE(years->currentIndex(), -1);
         QCOMPARE(harness.session.edidYearIndex, std::uint8_t{16});
         QCOMPARE(weeks->currentText(), QString("49"));
@@ -301,12 +304,12 @@ class PageConfigurationTest : public QObject {
         QTest::addColumn<int>("listId");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("leaveWith");
-        QTest::newRow("port, Enter") << 1048 << "COM7" << int(Qt::Key_Return);
-        QTest::newRow("port, keypad Enter") << 1048 << "COM7" << int(Qt::Key_Enter);
-        QTest::newRow("port, Tab") << 1048 << "COM7" << int(Qt::Key_Tab);
-        QTest::newRow("year, Enter") << 1049 << "2013" << int(Qt::Key_Return);
-        QTest::newRow("year, Tab") << 1049 << "2013" << int(Qt::Key_Tab);
-        QTest::newRow("week, Enter") << 1050 << "7" << int(Qt::Key_Return);
+        QTest::newRow("port, Enter") << CPAGE1::kPortList << "COM7" << int(Qt::Key_Return);
+        QTest::newRow("port, keypad Enter") << CPAGE1::kPortList << "COM7" << int(Qt::Key_Enter);
+        QTest::newRow("port, Tab") << CPAGE1::kPortList << "COM7" << int(Qt::Key_Tab);
+        QTest::newRow("year, Enter") << CPAGE1::kYearList << "2013" << int(Qt::Key_Return);
+        QTest::newRow("year, Tab") << CPAGE1::kYearList << "2013" << int(Qt::Key_Tab);
+        QTest::newRow("week, Enter") << CPAGE1::kWeekList << "7" << int(Qt::Key_Return);
     }
     void typedTextChoosesNoRow() {
         QFETCH(int, listId);
@@ -346,7 +349,7 @@ class PageConfigurationTest : public QObject {
         Page1Fixture f("TVL5500_V105.hex");
         f.page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.page));
-        QComboBox* ports = f.list(1048);
+        QComboBox* ports = f.list(CPAGE1::kPortList);
         ports->showPopup();
         QAbstractItemView* view = ports->view();
         QTRY_VERIFY(view->isVisible());
@@ -368,7 +371,7 @@ class PageConfigurationTest : public QObject {
 
     void nextTakesTheSerialTextAlsoForFirmware() {
         Page1Fixture f("TVL5500_V105.hex");
-        auto* serial = f.page->controlAs<QLineEdit>(1013);
+        auto* serial = f.page->controlAs<QLineEdit>(CPAGE1::kSerialText);
         QVERIFY(!serial->isVisible());
         serial->setText("HIDDEN-SN");
         QTest::mouseClick(f.page->nextButton(), Qt::LeftButton);
@@ -388,7 +391,7 @@ class PageConfigurationTest : public QObject {
         const QString shownFolder = QDir::toNativeSeparators(folder);
         QCOMPARE(f.harness.session.settings.imageFileName, std::string("a.hex"));
         QCOMPARE(QString::fromStdString(f.harness.session.settings.imageFolder), shownFolder);
-        QCOMPARE(f.page->controlAs<QLineEdit>(1002)->text(), shownFolder + "a.hex");
+        QCOMPARE(f.page->controlAs<QLineEdit>(CPAGE1::kFilePath)->text(), shownFolder + "a.hex");
         QCOMPARE(f.harness.session.image.kind, std::uint8_t{SubMicroTqr});
         QVERIFY(f.page->nextButton()->isEnabled());
     }
@@ -406,7 +409,7 @@ class PageConfigurationTest : public QObject {
             chooser->selectFile(QString::fromStdString(kSamples + "TVL5500_V105.hex"));
             static_cast<QDialog*>(chooser)->accept();
         });
-        QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
+        QTest::mouseClick(f.page->controlAs<QPushButton>(CPAGE1::kBrowseButton), Qt::LeftButton);
         QCOMPARE(filters, ImageFileChooser::filters());
         QCOMPARE(filters,
                  (QStringList{"Hex Files (*.hex)", "Ddc Files (*.ddc)", "All Files (*.*)"}));
@@ -452,7 +455,7 @@ class PageConfigurationTest : public QObject {
             name->setText(typed);
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
+        QTest::mouseClick(f.page->controlAs<QPushButton>(CPAGE1::kBrowseButton), Qt::LeftButton);
         listed.sort();
         QCOMPARE(listed, (QStringList{"main_a.hex", "noext", "noext.hex"}));
         QCOMPARE(QString::fromStdString(f.harness.session.settings.imageFileName), chosen);
@@ -466,7 +469,7 @@ class PageConfigurationTest : public QObject {
             if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
                 chooser->reject();
         });
-        QTest::mouseClick(f.page->controlAs<QPushButton>(4), Qt::LeftButton);
+        QTest::mouseClick(f.page->controlAs<QPushButton>(CPAGE1::kBrowseButton), Qt::LeftButton);
         QCOMPARE(f.harness.session.settings.imageFileName, std::string("TQR_V012.hex"));
         QCOMPARE(f.harness.session.image.kind, std::uint8_t{SubMicroTqr});
     }
@@ -479,7 +482,7 @@ class PageConfigurationTest : public QObject {
         harness.config.portMap[5] = "/tmp/simulated-display";
         harness.session.settings.portIndex = 5;
         auto& page = static_cast<CPAGE1&>(harness.showFrame());
-        auto* ports = page.controlAs<QComboBox>(1048);
+        auto* ports = page.controlAs<QComboBox>(CPAGE1::kPortList);
         QCOMPARE(ports->itemData(5, Qt::ToolTipRole).toString(), QString("/tmp/simulated-display"));
         QCOMPARE(ports->itemData(1, Qt::ToolTipRole).toString(), QString("/dev/ttyS0"));
         QCOMPARE(ports->itemData(100, Qt::ToolTipRole).toString(), QString("no device"));
@@ -502,7 +505,8 @@ class PageConfigurationTest : public QObject {
                                 .arg(inside.bottom())));
         QCOMPARE(ports->pos(), page.units().toPixels(QPoint(132, 124)));
         // As far below the list as the port label is below the file field.
-        const int rowGap = page.control(1032)->y() - page.control(1002)->geometry().bottom();
+        const int rowGap = page.control(CPAGE1::kPortLabel)->y() -
+                           page.control(CPAGE1::kFilePath)->geometry().bottom();
         QVERIFY(rowGap > 2);
         QCOMPARE(device->y() - ports->geometry().bottom(), rowGap);
     }
@@ -511,7 +515,7 @@ class PageConfigurationTest : public QObject {
         Page1Fixture f("TVL5500_V105.hex");
         f.page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.page));
-        f.control(1002)->setFocus();
+        f.control(CPAGE1::kFilePath)->setFocus();
         QStringList order;
         for (int i = 0; i < 7; ++i) {
             QWidget* focused = QApplication::focusWidget();
@@ -521,21 +525,22 @@ class PageConfigurationTest : public QObject {
         }
         // The EDID fields are hidden and <Back is disabled: neither takes the focus.
         QCOMPARE(order, (QStringList{"c1002", "c4", "c1048", "c1011", "c1019", "c3", "c1037"}));
-        f.control(1002)->setFocus();
-        QTest::keyClick(f.control(1002), Qt::Key_Return);
+        f.control(CPAGE1::kFilePath)->setFocus();
+        QTest::keyClick(f.control(CPAGE1::kFilePath), Qt::Key_Return);
         tarvel::test::settle();
         QCOMPARE(f.harness.current()->dialogId(), kPowerPageId);
     }
 
     void fieldsAreNamedForAssistiveTools() {
         Page1Fixture f("TVL5500_VGA.ddc");
-        const std::pair<int, QString> names[] = {{1002, "Select Firmware File (*.hex)"},
-                                                 {1048, "Select Com Port"},
-                                                 {1049, "Year"},
-                                                 {1050, "Week"},
-                                                 {1013, "SN"},
-                                                 {3, "Next>"},
-                                                 {1011, "Ethernet VCOM"}};
+        const std::pair<int, QString> names[] = {
+            {CPAGE1::kFilePath, "Select Firmware File (*.hex)"},
+            {CPAGE1::kPortList, "Select Com Port"},
+            {CPAGE1::kYearList, "Year"},
+            {CPAGE1::kWeekList, "Week"},
+            {CPAGE1::kSerialText, "SN"},
+            {kNextButtonId, "Next>"},
+            {CPAGE1::kVcomBox, "Ethernet VCOM"}};
         for (const auto& [id, name] : names) QCOMPARE(f.control(id)->accessibleName(), name);
     }
 
@@ -561,9 +566,9 @@ class PageConfigurationTest : public QObject {
         harness.session.settings.imageFileName = "missing.hex";
         harness.session.settings.portIndex = 3;
         WizardFramePage& page1 = harness.showFrame();
-        auto* ports = page1.controlAs<QComboBox>(1048);
+        auto* ports = page1.controlAs<QComboBox>(CPAGE1::kPortList);
         QCOMPARE(ports->itemText(0), QString("COM0"));  // no refresh has run yet
-        QTest::mouseClick(page1.controlAs<QCheckBox>(1011), Qt::LeftButton);
+        QTest::mouseClick(page1.controlAs<QCheckBox>(CPAGE1::kVcomBox), Qt::LeftButton);
         const UpdateSession& s = harness.session;
         QCOMPARE(s.settings.ethernetVcom, 1);
         QCOMPARE(s.vcomMode, std::uint8_t{1});
@@ -571,12 +576,11 @@ class PageConfigurationTest : public QObject {
         QCOMPARE(ports->currentIndex(), 3);
         QCOMPARE(ports->currentText(), QString("COM3"));
         QVERIFY(!page1.nextButton()->isEnabled());
-        QVERIFY(!page1.control(1035)->isVisible());
-        QVERIFY(page1.control(1033)->isVisible());
-        QCOMPARE(page1.controlText(1063),
+        QVERIFY(!page1.control(CPAGE1::kHint)->isVisible());
+        QVERIFY(page1.control(CPAGE1::kWillUpdateLine)->isVisible());
+        QCOMPARE(page1.controlText(CPAGE1::kDescription),
                  QString("File not found or Firmware Hex file format error!"));
-        for (const int id : {1040, 1036, 1049, 1038, 1050, 1039, 1013})
-            QVERIFY(!page1.control(id)->isVisible());
+        for (const int id : CPAGE1::kEdidFields) QVERIFY(!page1.control(id)->isVisible());
     }
 };
 

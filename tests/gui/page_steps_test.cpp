@@ -12,10 +12,16 @@
 #include "image/image_kind.h"
 #include "link/power_on.h"
 #include "link/result_codes.h"
+#include "pages/page_cable.h"
 #include "pages/page_configuration.h"
+#include "pages/page_error_incompatible.h"
+#include "pages/page_power.h"
+#include "pages/page_ready.h"
+#include "pages/page_results.h"
 #include "pages/page_texts.h"
 #include "pages/page_updating.h"
 #include "tests/gui/support/wizard_harness.h"
+#include "wizard/chrome_table.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"
 
@@ -110,10 +116,11 @@ class PageStepsTest : public QObject {
         w.session().image.modelName = model.toStdString();
         WizardPage* page = w.at(kPowerPageId);
         QVERIFY(page);
-        QCOMPARE(page->controlText(1077),
+        QCOMPARE(page->controlText(CPAGE2::kTitle),
                  "Connect Display (" + model + ") to power, then power it on");
-        QCOMPARE(page->controlText(1034), q(pages::connectorNote(static_cast<std::uint8_t>(kind))));
-        QVERIFY(!page->controlText(1034).contains("HDMI1"));
+        QCOMPARE(page->controlText(CPAGE2::kConnectorNote),
+                 q(pages::connectorNote(static_cast<std::uint8_t>(kind))));
+        QVERIFY(!page->controlText(CPAGE2::kConnectorNote).contains("HDMI1"));
     }
 
     void cablePageOtherTypeFollowsVcom_data() {
@@ -128,10 +135,12 @@ class PageStepsTest : public QObject {
         w.session().image.modelName = "TVL-5500";
         WizardPage* page = w.at(kCablePageId);
         QVERIFY(page);
-        QCOMPARE(page->controlText(1036), QString("Connect Display (TVL-5500) to this computer"));
-        QCOMPARE(page->controlText(1040),
+        QCOMPARE(page->controlText(CPAGE3::kTitle),
+                 QString("Connect Display (TVL-5500) to this computer"));
+        QCOMPARE(page->controlText(CPAGE3::kOtherTypeNote),
                  q(pages::otherTypeNote(static_cast<std::uint8_t>(vcomMode))));
-        QCOMPARE(page->controlText(1039), QString("Cable type: Serial RS232 9 pin Male to Female"));
+        QCOMPARE(page->controlText(CPAGE3::kCableTypeLine),
+                 QString("Cable type: Serial RS232 9 pin Male to Female"));
     }
 
     void readyPageNamesDisplayPortAndWarning_data() {
@@ -167,10 +176,10 @@ class PageStepsTest : public QObject {
         s.portName = "\\\\.\\COM3";
         WizardPage* page = w.at(kReadyPageId);
         QVERIFY(page);
-        QCOMPARE(page->controlText(1036), "Ready to update Display (" + imageModel + ")");
-        QCOMPARE(page->controlText(1067), line);
+        QCOMPARE(page->controlText(CPAGE4::kTitle), "Ready to update Display (" + imageModel + ")");
+        QCOMPARE(page->controlText(CPAGE4::kDisplayLine), line);
         QCOMPARE(
-            page->controlText(1032),
+            page->controlText(CPAGE4::kWarningLine),
             warned ? q(pages::warningLine(s.displayModelId, s.image.modelName)) : QString(" "));
     }
 
@@ -184,9 +193,10 @@ class PageStepsTest : public QObject {
         s.portName = "\\\\.\\COM12";
         WizardPage* page = w.at(kUpdatingPageId);
         QVERIFY(page);
-        QCOMPARE(page->controlText(1053), QString("Updating Display (MD-XC70KKQ) ..."));
-        QCOMPARE(page->controlText(1067), QString("QRT4402 Sub-Micro on COM12 port"));
-        auto* bar = page->controlAs<QProgressBar>(1068);
+        QCOMPARE(page->controlText(CPAGE5::kTitle), QString("Updating Display (MD-XC70KKQ) ..."));
+        QCOMPARE(page->controlText(CPAGE5::kDisplayLine),
+                 QString("QRT4402 Sub-Micro on COM12 port"));
+        auto* bar = page->controlAs<QProgressBar>(CPAGE5::kProgressBar);
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->value(), 0);
@@ -229,7 +239,7 @@ class PageStepsTest : public QObject {
         updating->handleResult(code);
         // The text first; the page changes a (compressed) second later by the page's clock,
         // as the move's own stamp shows.
-        QCOMPARE(updating->controlText(1066), text);
+        QCOMPARE(updating->controlText(CPAGE5::kStatusLine), text);
         settle();
         QTRY_COMPARE(w.harness.current()->dialogId(), page);
         QVERIFY(*moved);
@@ -262,7 +272,7 @@ class PageStepsTest : public QObject {
         w.harness.clock = SystemClock(0.2);
         WizardPage* page = w.at(kUpdatingPageId);
         QVERIFY(page);
-        QCOMPARE(page->controlText(1066), QString("Error !!"));
+        QCOMPARE(page->controlText(CPAGE5::kStatusLine), QString("Error !!"));
         QTRY_COMPARE(w.harness.current()->dialogId(), kUpdateFailedPageId);
     }
 
@@ -305,10 +315,10 @@ class PageStepsTest : public QObject {
         Wizard w;
         auto* page1 = static_cast<CPAGE1*>(w.harness.frame.get());
         page1->chooseImageFile(QString::fromStdString(kSamples) + sample);
-        const QString shownOnPage1 = page1->controlText(1063);
+        const QString shownOnPage1 = page1->controlText(CPAGE1::kDescription);
         WizardPage* results = w.at(kResultsPageId);
         QVERIFY(results);
-        QCOMPARE(results->controlText(1069), shownOnPage1);
+        QCOMPARE(results->controlText(CPAGE6::kDescription), shownOnPage1);
         QVERIFY(!results->backButton()->isEnabled());
         QVERIFY(!results->nextButton()->isEnabled());
     }
@@ -319,7 +329,7 @@ class PageStepsTest : public QObject {
         w.session().image.modelName = "X%d";
         WizardPage* page = w.at(kIncompatiblePageId);
         QVERIFY(page);
-        QCOMPARE(page->controlText(1032),
+        QCOMPARE(page->controlText(CERRPAGE02::kWarningLine),
                  QString("Warning: A Display (AB%s{0}) was found, but it's not compatible with "
                          "this firmware update. This update is for Display (X%d) only."));
     }
@@ -448,7 +458,7 @@ class PageStepsTest : public QObject {
         settle();
         QCOMPARE(w.harness.current(), error);
         QVERIFY(!error->nextButton()->isEnabled());
-        QCOMPARE(error->control(1075)->isVisible(), linkShown);
+        QCOMPARE(error->control(kLinkLabelId)->isVisible(), linkShown);
     }
 };
 

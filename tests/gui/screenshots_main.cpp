@@ -45,8 +45,9 @@ constexpr const char* kOtherModel = "QRT4402";
 // The updating page as it stands half-way through the download, with the worker's own
 // status text; the update itself is not run.
 void showHalfWay(tarvel::WizardPage& updating) {
-    updating.setControlText(1066, "Download firmware code...");
-    if (auto* bar = updating.controlAs<QProgressBar>(1068)) bar->setValue(50);
+    updating.setControlText(tarvel::CPAGE5::kStatusLine, "Download firmware code...");
+    if (auto* bar = updating.controlAs<QProgressBar>(tarvel::CPAGE5::kProgressBar))
+        bar->setValue(50);
 }
 
 // Ports that take a moment each to be found missing, so that the search lasts long enough

@@ -21,6 +21,7 @@
 
 #include "link/power_on.h"
 #include "pages/page_configuration.h"
+#include "pages/page_ready.h"
 #include "tests/gui/support/wizard_harness.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/wake_latency.h"
@@ -247,7 +248,9 @@ class WizardEndToEndTest : public QObject {
         Wizard w(display, "TVL5500_V105.hex");
         w.throughDiscovery();
         QCOMPARE(w.at(), kReadyPageId);
-        QVERIFY(w.harness.current()->controlText(1067).startsWith("TVL-5500 on COM5 port"));
+        QVERIFY(w.harness.current()
+                    ->controlText(CPAGE4::kDisplayLine)
+                    .startsWith("TVL-5500 on COM5 port"));
         tarvel::test::WakeLatencyProbe wakeLatency;
         w.next();
         QCOMPARE(w.at(), kUpdatingPageId);
@@ -295,15 +298,15 @@ class WizardEndToEndTest : public QObject {
     void edidIsStampedWithTheChosenDate() {
         Simulator display({"--model", "TVL-5500"});
         Wizard w(display, "TVL5500_VGA.ddc");
-        auto* years = w.page1->controlAs<QComboBox>(1049);
+        auto* years = w.page1->controlAs<QComboBox>(CPAGE1::kYearList);
         years->setCurrentIndex(2);
         years->setFocus();
         QTest::keyClick(years, Qt::Key_Down);  // 2013
-        auto* weeks = w.page1->controlAs<QComboBox>(1050);
+        auto* weeks = w.page1->controlAs<QComboBox>(CPAGE1::kWeekList);
         weeks->setCurrentIndex(43);
         weeks->setFocus();
         QTest::keyClick(weeks, Qt::Key_Down);  // 45
-        auto* serial = w.page1->controlAs<QLineEdit>(1013);
+        auto* serial = w.page1->controlAs<QLineEdit>(CPAGE1::kSerialText);
         serial->selectAll();
         QTest::keyClicks(serial, "E2E-SN-42");
         w.throughDiscovery();
@@ -373,8 +376,9 @@ class WizardEndToEndTest : public QObject {
         QTest::keyClick(w.harness.current(), Qt::Key_A);
         settle();
         QCOMPARE(w.at(), kReadyPageId);
-        QVERIFY(w.harness.current()->controlText(1032).startsWith(
-            "Warning: A Display (QRT4402) was found, but it's not compatible"));
+        QVERIFY(w.harness.current()
+                    ->controlText(CPAGE4::kWarningLine)
+                    .startsWith("Warning: A Display (QRT4402) was found, but it's not compatible"));
         w.next();
         // Leaving the results page within its first second sends no power-on frame.
         QVERIFY(w.arrivesAt(kResultsPageId));

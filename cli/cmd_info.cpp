@@ -61,7 +61,8 @@ int runInfo(const std::string& file, bool asJson) {
         printText(image, outcome);
     else
         std::printf("%s\n", kLoadFailedText);
-    if (!outcome.ok) std::fprintf(stderr, "tarvel-flash info: %s\n", outcome.error.c_str());
+    if (!outcome.ok)
+        std::fprintf(stderr, "tarvel-flash info: %s\n", imageProblem(file, outcome.error).c_str());
     return outcome.ok ? ExitSuccess : ExitUnusableImage;
 }
 

@@ -206,7 +206,7 @@ std::string writeFrames(const std::string& path, const Bytes& frames) {
 }
 
 int fail(const std::string& file, const std::string& reason, int status) {
-    std::fprintf(stderr, "tarvel-flash plan: %s: %s\n", file.c_str(), reason.c_str());
+    std::fprintf(stderr, "tarvel-flash plan: %s\n", imageProblem(file, reason).c_str());
     return status;
 }
 

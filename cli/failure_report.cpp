@@ -177,9 +177,9 @@ FailureReport describeNoDisplay(int status, bool search) {
     return report;
 }
 
-FailureReport describeIncompatible(const std::string& displayModel, const std::string& imageModel) {
-    return {"the display reports model " + displayModel + "; the image is for " + imageModel,
-            kNothingSent,
+FailureReport describeIncompatible(const std::string& displayModel) {
+    // The status text names both models; no cause beside it.
+    return {"", kNothingSent,
             "use the firmware made for " + displayModel +
                 ", or add --ignore-model to write this image anyway"};
 }

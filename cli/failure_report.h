@@ -29,7 +29,7 @@ FailureReport describeSuccess(std::uint8_t kind, bool poweredOn);
 FailureReport describeNoDisplay(int status, bool search);
 
 // The display's model does not match main firmware's.
-FailureReport describeIncompatible(const std::string& displayModel, const std::string& imageModel);
+FailureReport describeIncompatible(const std::string& displayModel);
 
 // An update of the given kind that a signal stopped, where the stop found it (failure:
 // the engine's record, when the update had begun).

@@ -43,6 +43,11 @@ std::pair<std::string, std::string> splitImagePath(const std::string& path) {
     return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
+std::string imageProblem(const std::string& file, const std::string& reason) {
+    if (reason.find(file) != std::string::npos) return reason;
+    return file + ": " + reason;
+}
+
 LoadOutcome loadImageInto(const ImageOptions& options, UpdateSession& session) {
     auto [folder, name] = splitImagePath(options.file);
     session.settings.imageFolder = folder;

@@ -30,4 +30,8 @@ std::pair<std::string, std::string> splitImagePath(const std::string& path);
 // serial found in the dump.
 LoadOutcome loadImageInto(const ImageOptions& options, UpdateSession& session);
 
+// Why the image file cannot be used, naming the file once: "FILE: line 2: ...", or the
+// reason as it is when it names the file itself ("cannot open FILE: ...").
+std::string imageProblem(const std::string& file, const std::string& reason);
+
 }  // namespace tarvel::cli

@@ -114,9 +114,9 @@ std::string successSummary(const UpdateSession& session, const UpdateDownloads& 
 std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
                          UpdateDownloads& downloads, std::FILE* human) {
     const LoadOutcome load = loadImageInto(options.image, session);
-    if (!load.ok) return options.image.file + ": " + load.error;
+    if (!load.ok) return imageProblem(options.image.file, load.error);
     DownloadsOutcome built = buildDownloads(session);
-    if (!built.ok()) return options.image.file + ": " + built.reason;
+    if (!built.ok()) return imageProblem(options.image.file, built.reason);
     downloads = std::move(built.downloads);
     if (human) std::fprintf(human, "%s\n", load.description.c_str());
     return {};
@@ -155,7 +155,7 @@ bool modelAccepts(const DisplayUpdate& u, RunEnd& end) {
         end.message = "the display (" + s.displayModelId +
                       ") is not compatible with this firmware update, which is for (" +
                       s.image.modelName + ") only";
-        end.report = describeIncompatible(s.displayModelId, s.image.modelName);
+        end.report = describeIncompatible(s.displayModelId);
         return false;
     }
     end.warnings.push_back("--ignore-model: writing firmware for " + s.image.modelName +

@@ -117,6 +117,39 @@ TEST_F(ToolAgainstDisplay, LogNamesTheDeviceOfThePortMap) {
     EXPECT_EQ(record["device"], sim->portPath());
 }
 
+// Two displays stamped from one EDID file with different serials get records that say
+// which serial, year and week each got, and the digest of the bytes each was sent.
+TEST_F(ToolAgainstDisplay, EdidRecordNamesWhatWasStamped) {
+    startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}});
+    const auto log = dir.path() / "updates.jsonl";
+    for (const char* serial : {"SN0001", "SN0002"})
+        ASSERT_EQ(update(kSamples + "TVL5500_VGA.ddc", {"--serial", serial, "--year-index", "3",
+                                                        "--week", "45", "--log", log.string()})
+                      .exitStatus,
+                  0);
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(readWhole(log));
+    for (std::string line; std::getline(lines, line);)
+        records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(records.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& edid = records[i]["edid"];
+        EXPECT_EQ(edid["serial"], i == 0 ? "SN0001" : "SN0002");
+        EXPECT_EQ(edid["year"], 2013);
+        EXPECT_EQ(edid["week"], 45);
+        EXPECT_EQ(edid["bytes"], 256);
+    }
+    EXPECT_NE(records[0]["edid"]["sha256"], records[1]["edid"]["sha256"]);
+    EXPECT_EQ(records[0]["image"]["sha256"], records[1]["image"]["sha256"]);
+    // The digest is of the bytes the display received.
+    sim->stop();
+    const auto plan =
+        nlohmann::json::parse(runTool({"plan", kSamples + "TVL5500_VGA.ddc", "--serial", "SN0002",
+                                       "--year-index", "3", "--week", "45", "--json"})
+                                  .out);
+    EXPECT_EQ(plan["edid"]["sha256"], records[1]["edid"]["sha256"]);
+}
+
 TEST_F(ToolAgainstDisplay, DiscoverReportsTheDisplay) {
     startDisplay({{"start", "on"}, {"modelName", "XY-100"}});
     ToolRun run =

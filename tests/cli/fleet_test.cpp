@@ -182,6 +182,17 @@ TEST(Fleet, MixedFailuresEachKeepTheirCause) {
     // Piped, every line of a display's progress starts with its port.
     EXPECT_NE(run.out.find(p[2] + ": Download firmware code..."), std::string::npos);
     EXPECT_NE(run.out.find("1 of 4 displays updated, 3 failed"), std::string::npos);
+    // Under each display that did not succeed: its state and the next step.
+    EXPECT_NE(
+        run.out.find(rowOf(p[1]) + "\n    Display: nothing was sent: the display is as it was\n"
+                                   "    Next step: use the firmware made for OTHER-1"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(rowOf(p[2]) +
+                           "\n    Display: the display's flash is erased and it waits in its "
+                           "loader\n    Next step: run the same update again"),
+              std::string::npos)
+        << run.out;
     sims->stop();
     EXPECT_EQ(sims->flashDump(1), sampleFlash());
     EXPECT_EQ(sims->summary(2)["counts"]["erases"], 0);  // refused before anything was sent

@@ -256,6 +256,102 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A successful run: switched on or already on, back on afterwards, the summary last.
 
+// The endings that are not a failed update say the display's state and the next step too,
+// on the terminal and in the JSON (and the --log record) alike.
+struct EndingCase {
+    const char* name;
+    std::string file;
+    std::string model;  // the simulated display's
+    std::vector<std::string> extra;
+    int exitStatus;
+    std::string outcome;
+    std::string displayState;
+    std::string advice;  // its start
+    std::string warning = {};
+};
+
+class UpdateEnding : public ToolMessages, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(UpdateEnding, SaysTheDisplaysStateAndTheNextStep) {
+    const EndingCase& c = GetParam();
+    startDisplay({{"start", "on"}, {"modelName", c.model}});
+    const auto log = dir.path() / "updates.jsonl";
+    std::vector<std::string> extra = c.extra;
+    extra.insert(extra.end(), {"--json", "--log", log.string()});
+    ToolRun run = update(c.file, extra);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    EXPECT_TRUE(contains(run.err, "Display: " + c.displayState + "\n" +
+                                      (c.advice.empty() ? "" : "Next step: " + c.advice)))
+        << run.err;
+    if (!c.warning.empty()) {
+        EXPECT_TRUE(contains(run.err, "tarvel-flash update: warning: " + c.warning)) << run.err;
+    }
+    const auto j = nlohmann::json::parse(run.out);
+    const auto record = nlohmann::json::parse(readWhole(log));
+    for (const auto& r : {j, record}) {
+        EXPECT_EQ(r["outcome"], c.outcome);
+        EXPECT_EQ(r["displayState"], c.displayState);
+        EXPECT_EQ(r["advice"].get<std::string>().rfind(c.advice, 0), 0u) << r["advice"];
+        EXPECT_EQ(r["warnings"],
+                  c.warning.empty() ? nlohmann::json::array() : nlohmann::json::array({c.warning}));
+    }
+}
+
+const std::string kWaitsInItsLoader = "; the display was not restarted and waits in its loader";
+const std::string kPowerCycleIt = "power-cycle the display to start it: power it off, unplug";
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, UpdateEnding,
+    ::testing::Values(
+        EndingCase{"IncompatibleModel",
+                   kMainSample,
+                   "TVL-7000",
+                   {},
+                   4,
+                   "refused",
+                   "nothing was sent: the display is as it was",
+                   "use the firmware made for TVL-7000, or add --ignore-model to write this "
+                   "image anyway"},
+        EndingCase{"IgnoredModel",
+                   kMainSample,
+                   "TVL-7000",
+                   {"--ignore-model"},
+                   0,
+                   "success",
+                   "the display restarted with the new firmware and is on",
+                   "",
+                   "--ignore-model: writing firmware for TVL-5500 to a display that reports "
+                   "model TVL-7000"},
+        EndingCase{
+            "SubMicroWritten",
+            kSamples + "TQR_V012.hex",
+            "TVL-5500",
+            {},
+            0,
+            "success",
+            "the sub-micro controller's flash holds the new sub-micro firmware" + kWaitsInItsLoader,
+            kPowerCycleIt},
+        EndingCase{"EdidWritten",
+                   kSamples + "TVL5500_VGA.ddc",
+                   "TVL-5500",
+                   {},
+                   0,
+                   "success",
+                   "the display's EDID holds the new EDID" + kWaitsInItsLoader,
+                   kPowerCycleIt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolMessages, NoDisplaySaysWhatToCheck) {
+    const std::string absent = (dir.path() / "ttyAbsent").string();
+    ToolRun run = runTool({"update", kMainSample, "-p", absent, "--time-scale", kScale});
+    EXPECT_EQ(run.exitStatus, 3) << run.err;
+    EXPECT_TRUE(contains(run.err, "No display found\n  " + absent +
+                                      ": no such device\nDisplay: nothing was sent: the display "
+                                      "is as it was\nNext step: check that the display has "
+                                      "power and its cable is in this port"))
+        << run.err;
+}
+
 TEST_F(ToolMessages, SuccessEndsWithTheSummaryAndSaysTheDisplayCameBackOn) {
     startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}});
     ToolRun run = update(kMainSample);
@@ -503,6 +599,29 @@ TEST(ToolHabits, ManualPageListsTheExitStatusesTheHelpLists) {
         EXPECT_TRUE(contains(section, ".TP\n.B " + status + "\n")) << status;
     }
     EXPECT_FALSE(contains(section, ".B 6\n"));  // retired
+}
+
+// Every command's errors start with "tarvel-flash COMMAND: " and name the file once.
+TEST(ToolHabits, ErrorsNameTheCommandAndTheFileOnce) {
+    TempDir dir;
+    const std::string missing = (dir.path() / "missing.hex").string();
+    const std::string bad = dir.write("bad.hex", ":10000000ZZ\r\n").string();
+    for (const std::string& file : {missing, bad})
+        for (const std::string command : {"info", "plan", "update"}) {
+            std::vector<std::string> args{command, file};
+            if (command == "update") args.insert(args.end(), {"-p", "COM1"});
+            const ToolRun run = runTool(args);
+            const std::string& err = run.err;
+            EXPECT_EQ(err.rfind("tarvel-flash " + command + ": ", 0), 0u) << err;
+            EXPECT_EQ(err.find(file), err.rfind(file)) << err;
+            EXPECT_NE(err.find(file), std::string::npos) << err;
+        }
+    const ToolRun jobs =
+        runTool({"update", kMainSample, "-p", "COM1", "-p", "COM2", "-j", "0", "--json"});
+    EXPECT_EQ(jobs.exitStatus, 2);
+    EXPECT_TRUE(contains(jobs.err, "--jobs: must be a whole number of displays, 1 or more (got 0)"))
+        << jobs.err;
+    EXPECT_EQ(nlohmann::json::parse(jobs.out)["type"], "error");
 }
 
 TEST(ToolHabits, PortComesFromTheEnvironmentUnlessOneIsNamed) {

@@ -118,6 +118,38 @@ TEST_F(ToolUnderSignals, OneSignalDuringTheEraseOnlyWarnsAndTheTraceFollows) {
     EXPECT_GT(summary["flash"]["size"].get<unsigned>(), 0u);
 }
 
+// Stopped while the display is switched on again, after the whole image was written: the
+// JSON and the log record both say the run was stopped, and that the display holds the new
+// firmware.
+TEST_F(ToolUnderSignals, StopWhileSwitchingOnIsTheSameInTheJsonAndTheLog) {
+    const auto log = dir.path() / "updates.jsonl";
+    std::vector<std::string> args = update();
+    args.insert(args.end(), {"--json", "--log", log.string()});
+    RunningTool tool(toolDir, args);
+    // The restart frame, then the close that ends the update: the power-on waits have begun.
+    const auto written = [&] {
+        const std::string text = readWhole(trace());
+        const auto restart = text.find("write 04 20 01 DB");
+        return restart != std::string::npos && text.find(" close", restart) != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!written() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(written()) << tool.err();
+    tool.signal(SIGINT);
+    EXPECT_EQ(tool.wait(5s), 130) << tool.err();
+    const auto json = nlohmann::json::parse(readWhole(toolDir.path() / "out"));
+    const auto record = nlohmann::json::parse(readWhole(log));
+    for (const auto& r : {json, record}) {
+        EXPECT_EQ(r["exitStatus"], 130) << r.dump();
+        EXPECT_EQ(r["success"], false);
+        EXPECT_EQ(r["outcome"], "stopped");
+        EXPECT_EQ(r["displayState"],
+                  "the display holds the new firmware, but was not switched on again");
+        EXPECT_EQ(r["advice"], "switch it on with its remote or button");
+    }
+}
+
 TEST_F(ToolUnderSignals, SecondSignalStopsTheWriteAndTheSameUpdateRecovers) {
     {
         RunningTool tool(toolDir, update());

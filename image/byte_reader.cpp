@@ -7,7 +7,6 @@
 
 namespace tarvel {
 namespace {
-constexpr std::size_t kBufferSize = 64 * 1024;
 
 bool seekFile(std::FILE* f, std::uint64_t offset) {
 #if defined(_WIN32)

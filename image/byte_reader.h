@@ -17,6 +17,9 @@ namespace tarvel {
 class ByteReader {
   public:
     static constexpr int kEnd = -1;
+    // A file is read in pieces of this size: large enough that a file of zeros or a disk
+    // image chosen by mistake passes at the speed of memory.
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
     // Opens a file for reading; nullptr when it cannot be opened.
     static std::unique_ptr<ByteReader> openFile(const std::string& path);

@@ -86,11 +86,14 @@ int readByte(ByteReader& in) {
 bool skipToColon(ByteReader& in) {
     for (;;) {
         std::span<const std::uint8_t> buffered = in.buffered();
-        for (std::size_t i = 0; i < buffered.size(); ++i) {
-            if (buffered[i] == ':') {
-                in.skip(i + 1);
-                return true;
-            }
+        // memchr scans a long run without a colon (a disk image, zeros) at memory speed.
+        const void* colon =
+            buffered.empty() ? nullptr : std::memchr(buffered.data(), ':', buffered.size());
+        if (colon) {
+            in.skip(static_cast<std::size_t>(static_cast<const std::uint8_t*>(colon) -
+                                             buffered.data()) +
+                    1);
+            return true;
         }
         in.skip(buffered.size());
         int c = in.next();  // refills the buffer

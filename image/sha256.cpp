@@ -1,7 +1,17 @@
 // Hand-written: Debian's one hash library for MinGW, libgcrypt, is a 6.5 MB LGPL DLL.
 #include "image/sha256.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define TARVEL_SHA_X86 1
+#else
+#define TARVEL_SHA_X86 0
+#endif
 
 #include "base/hex_text.h"
 
@@ -20,11 +30,80 @@ constexpr std::array<std::uint32_t, 64> kRoundConstants{
 constexpr std::uint32_t rotateRight(std::uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
 }
+
+#if TARVEL_SHA_X86
+// The processor's SHA extensions: the message schedule and two rounds an instruction.
+// The state is kept as ABEF and CDGH, the order the round instruction takes.
+__attribute__((target("sha,ssse3,sse4.1"))) void compressWithShaExtensions(
+    std::array<std::uint32_t, 8>& state, const std::uint8_t* data, std::size_t blocks) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<__m128i*>(&state[0])), 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<__m128i*>(&state[4])), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; blocks > 0; --blocks, data += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i w[4];
+        // Unrolled, so that the four message words stay in registers.
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; ++i) {
+            if (i < 4)
+                w[i] = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteSwap);
+            __m128i& current = w[i % 4];
+            __m128i message = _mm_add_epi32(
+                current,
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * i])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            if (i >= 3 && i <= 14) {
+                __m128i& next = w[(i + 1) % 4];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(current, w[(i + 3) % 4], 4));
+                next = _mm_sha256msg2_epu32(next, current);
+            }
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(message, 0x0E));
+            if (i >= 1 && i <= 12) w[(i + 3) % 4] = _mm_sha256msg1_epu32(w[(i + 3) % 4], current);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool hasShaExtensions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3AndSse41 = (c & bit_SSSE3) && (c & bit_SSE4_1);
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return ssse3AndSse41 && (b & bit_SHA);
+}
+#endif
 }  // namespace
 
-Sha256::Sha256()
+Sha256::Sha256(Engine engine)
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {
+#if TARVEL_SHA_X86
+    static const bool available = hasShaExtensions();
+    useExtensions_ = engine == Engine::Fastest && available;
+#else
+    (void)engine;
+#endif
+}
+
+bool Sha256::usesShaExtensions() const {
+    return useExtensions_;
+}
+
+void Sha256::compressBlocks(const std::uint8_t* data, std::size_t blocks) {
+#if TARVEL_SHA_X86
+    if (useExtensions_) return compressWithShaExtensions(state_, data, blocks);
+#endif
+    for (; blocks > 0; --blocks, data += 64) compress(data);
+}
 
 void Sha256::compress(const std::uint8_t* block) {
     std::array<std::uint32_t, 64> w{};
@@ -60,13 +139,20 @@ void Sha256::compress(const std::uint8_t* block) {
 
 void Sha256::add(std::span<const std::uint8_t> bytes) {
     totalBytes_ += bytes.size();
-    for (std::uint8_t byte : bytes) {
-        pending_[pendingSize_++] = byte;
-        if (pendingSize_ == pending_.size()) {
-            compress(pending_.data());
-            pendingSize_ = 0;
-        }
+    if (pendingSize_ > 0 && !bytes.empty()) {
+        const std::size_t taken = std::min(bytes.size(), pending_.size() - pendingSize_);
+        std::memcpy(pending_.data() + pendingSize_, bytes.data(), taken);
+        pendingSize_ += taken;
+        bytes = bytes.subspan(taken);
+        if (pendingSize_ < pending_.size()) return;
+        compressBlocks(pending_.data(), 1);
+        pendingSize_ = 0;
     }
+    const std::size_t whole = bytes.size() / 64;
+    compressBlocks(bytes.data(), whole);
+    bytes = bytes.subspan(whole * 64);
+    if (!bytes.empty()) std::memcpy(pending_.data(), bytes.data(), bytes.size());
+    pendingSize_ = bytes.size();
 }
 
 std::array<std::uint8_t, 32> Sha256::finish() {

@@ -244,14 +244,16 @@ TEST(BlockReader, ReadHexRecordRemembersWhereTheRecordBegan) {
     EXPECT_FALSE(ReadHexRecord(reader.records, state, record));
 }
 
-// The file reader refills a 64 KB buffer; a record read again must come back whole even
-// when it straddles a refill.
+// The file reader refills its buffer; a record read again must come back whole even when
+// it straddles a refill.
 TEST(BlockReader, RealFileGivesTheSameBlocksAcrossBufferRefills) {
     test::TempDir dir;
     std::string image = test::hexImage(0, ramp(40000)) + hexEnd();
     // Records are 45 characters: the sixth block's first record begins 17 + 5 * 256 * 45
-    // characters in, so a lead of about 7915 line ends puts it across offset 65536.
-    for (std::size_t lead = 7890; lead <= 7940; lead += 10) {
+    // characters in, so a lead of about the buffer's size less that puts it across the
+    // first refill.
+    const std::size_t across = ByteReader::kBufferSize - (17 + 5 * 256 * 45) - 20;
+    for (std::size_t lead = across - 25; lead <= across + 25; lead += 10) {
         SCOPED_TRACE("lead " + std::to_string(lead));
         std::string text = std::string(lead, '\n') + image;
         auto file = ByteReader::openFile(dir.write("big.hex", text).string());

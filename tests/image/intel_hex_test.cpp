@@ -63,7 +63,7 @@ TEST(IntelHex, DecodesFieldsOfTheLongestRecord) {
 TEST(IntelHex, RecordsAcrossBufferBoundariesOfAFile) {
     std::string text;
     std::vector<std::vector<std::uint8_t>> written;
-    for (unsigned i = 0; text.size() < 3 * 65536 + 100; ++i) {
+    for (unsigned i = 0; text.size() < 3 * ByteReader::kBufferSize + 100; ++i) {
         std::vector<std::uint8_t> data(1 + i % 40, static_cast<std::uint8_t>(i));
         text += hexRecord({0, static_cast<std::uint16_t>(i), data});
         if (i % 3 == 0) text += "  ";  // shifts the records against the boundaries
@@ -167,7 +167,7 @@ std::map<HexStatus, int> expectSameAsPlain(ByteReader& fast, ByteReader& plain) 
 }
 
 TEST(IntelHex, AgreesWithThePlainReadingOnVariedRecords) {
-    std::string text = variedRecords(5 * 65536);
+    std::string text = variedRecords(2 * ByteReader::kBufferSize + 65536);
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     auto seen = expectSameAsPlain(*ByteReader::fromBytes(bytes), *ByteReader::fromBytes(bytes));
     for (auto status :

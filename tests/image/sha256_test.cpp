@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/hex_fixtures.h"
@@ -9,8 +10,9 @@
 namespace tarvel {
 namespace {
 
-std::string sha256Of(const std::string& text, std::size_t piece = 1000000) {
-    Sha256 hash;
+std::string sha256Of(const std::string& text, std::size_t piece = 1000000,
+                     Sha256::Engine engine = Sha256::Engine::Fastest) {
+    Sha256 hash(engine);
     for (std::size_t at = 0; at < text.size(); at += piece) {
         const std::string part = text.substr(at, piece);
         hash.add({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()});
@@ -19,7 +21,8 @@ std::string sha256Of(const std::string& text, std::size_t piece = 1000000) {
 }
 
 // The FIPS 180-4 examples, and lengths around the padding's block boundary, fed whole and
-// in odd pieces.
+// in odd pieces, by the processor's SHA extensions where it has them and by the portable
+// rounds.
 TEST(Sha256, KnownDigests) {
     struct Case {
         std::string text;
@@ -38,7 +41,18 @@ TEST(Sha256, KnownDigests) {
     for (const Case& c : cases) {
         EXPECT_EQ(sha256Of(c.text), c.digest) << c.text.size() << " bytes";
         EXPECT_EQ(sha256Of(c.text, 7), c.digest) << c.text.size() << " bytes in pieces";
+        EXPECT_EQ(sha256Of(c.text, 100, Sha256::Engine::Portable), c.digest)
+            << c.text.size() << " bytes, portable rounds";
     }
+}
+
+TEST(Sha256, ExtensionsAndPortableRoundsAgreeOnEveryLength) {
+    std::string text;
+    for (std::size_t n = 0; n < 300; ++n) {
+        EXPECT_EQ(sha256Of(text, 13), sha256Of(text, 64, Sha256::Engine::Portable)) << n;
+        text += static_cast<char>(n * 37 + 11);
+    }
+    std::printf("SHA extensions %s\n", Sha256().usesShaExtensions() ? "used" : "not available");
 }
 
 TEST(Sha256, OfBytesInOneCall) {

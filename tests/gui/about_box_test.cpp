@@ -27,9 +27,9 @@ class AboutBoxTest : public QObject {
         WizardHarness wizard;
         CABOUTDLG about(wizard.config.links, wizard.browser, nullptr);
         QCOMPARE(about.windowTitle(), QString("About Tarvel Firmware Updater"));
-        QCOMPARE(about.controlText(1065), QString("Software version Ver 1.0.2"));
-        QCOMPARE(about.controlText(1025), QString("Firmware Updater"));
-        QVERIFY(about.control(1025)->font().bold());
+        QCOMPARE(about.controlText(tarvel::kAboutVersionId), QString("Software version Ver 1.0.2"));
+        QCOMPARE(about.controlText(tarvel::kAboutTitleId), QString("Firmware Updater"));
+        QVERIFY(about.control(tarvel::kAboutTitleId)->font().bold());
         QVERIFY(!about.controlText(1027).isEmpty());
         QCOMPARE(about.size(), about.units().toPixels(QSize(213, 93)));
     }
@@ -42,7 +42,7 @@ class AboutBoxTest : public QObject {
         palette.setColor(QPalette::Button, QColor(40, 60, 200));
         QApplication::setPalette(palette);
         const QImage image = about.grab().toImage();
-        const QRect band = about.control(1078)->geometry();
+        const QRect band = about.control(tarvel::kAboutBandId)->geometry();
         QCOMPARE(QColor(image.pixel(band.left() + 3, band.bottom() - 2)), QColor(40, 60, 200));
         QCOMPARE(QColor(image.pixel(about.width() - 4, 4)), tarvel::kAboutBackground);
         QApplication::setPalette(original);

@@ -61,12 +61,13 @@ class ChromeLinkTest : public QObject {
   private slots:
     void pageLinkShowsTheSupportAddress() {
         ShownPage shown(149);
-        QCOMPARE(shown.page->controlText(1075), QString("https://support.tarvel.example/displays"));
+        QCOMPARE(shown.page->controlText(tarvel::kLinkLabelId),
+                 QString("https://support.tarvel.example/displays"));
         QCOMPARE(shown.link->palette().color(QPalette::WindowText), tarvel::kLinkText);
         QVERIFY(shown.link->font().underline());
         QVERIFY(shown.link->font().bold());
         ShownPage incompatible(150);
-        QCOMPARE(incompatible.page->controlText(1075),
+        QCOMPARE(incompatible.page->controlText(tarvel::kLinkLabelId),
                  QString("https://support.tarvel.example/displays/"));
     }
 
@@ -136,7 +137,7 @@ class ChromeLinkTest : public QObject {
     // Whatever the label shows is opened only if it is a web address.
     void linkThatIsNoWebAddressIsIgnored() {
         ShownPage shown(149);
-        shown.page->setControlText(1075, "cmd.exe /c del *");
+        shown.page->setControlText(tarvel::kLinkLabelId, "cmd.exe /c del *");
         press(shown.page.get(), centreOf(shown.link));
         release(shown.page.get(), centreOf(shown.link));
         QVERIFY(shown.wizard.browser.opened.empty());
@@ -170,7 +171,7 @@ class ChromeLinkTest : public QObject {
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QWidget* link = about.control(tarvel::kLinkLabelId);
-        QCOMPARE(about.controlText(1075), QString("www.tarvel.example/products"));
+        QCOMPARE(about.controlText(tarvel::kLinkLabelId), QString("www.tarvel.example/products"));
         press(&about, kAway);
         release(&about, centreOf(link));
         QCOMPARE(int(wizard.browser.opened.size()), 1);

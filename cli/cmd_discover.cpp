@@ -42,9 +42,8 @@ int runDiscover(const DiscoverOptions& options) {
     UpdateSession& session = run.session;
     std::FILE* human = run.human;
     if (run.style.statuses) std::fprintf(human, "Looking for Display...\n");
-    Discovery discovery(session, run.link.opener(), run.link.clock(), run.printer);
-    if (options.link.baudIndex)
-        discovery.setConfiguredRate(static_cast<std::uint8_t>(*options.link.baudIndex));
+    Discovery discovery(session, run.link.opener(), run.link.clock(), run.printer,
+                        options.link.configuredRate());
     if (choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(options.link, choice));
     const bool found = discovery.run() == DiscoveryFound;
     if (found)

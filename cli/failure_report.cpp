@@ -87,20 +87,20 @@ std::string causeText(const UpdateFailure& f, const std::string& device) {
     return "unknown";
 }
 
-std::string memoryName(std::uint8_t kind) {
+std::string memoryName(ImageKind kind) {
     if (isEdid(kind)) return "the display's EDID";
     if (kind == McuBoard) return "the MCU board's flash";
     return "the sub-micro controller's flash";
 }
 
-std::string contentName(std::uint8_t kind) {
+std::string contentName(ImageKind kind) {
     if (isEdid(kind)) return "the new EDID";
     if (kind == McuBoard) return "the new MCU-board firmware";
     return "the new sub-micro firmware";
 }
 
 // Stopped after the display was asked into its loader, before its flash was touched.
-FailureReport stoppedInLoader(std::uint8_t kind) {
+FailureReport stoppedInLoader(ImageKind kind) {
     if (!isMainFirmware(kind))
         return {"", "the display's memory is unchanged, but the display waits in its update mode",
                 std::string("to leave it, ") + kPowerCycle + "; then run the update again"};
@@ -114,8 +114,7 @@ FailureReport stoppedInLoader(std::uint8_t kind) {
 
 }  // namespace
 
-FailureReport describeFailure(const UpdateFailure& f, std::uint8_t kind,
-                              const std::string& device) {
+FailureReport describeFailure(const UpdateFailure& f, ImageKind kind, const std::string& device) {
     FailureReport report;
     report.cause = causeText(f, device);
     const bool main = isMainFirmware(kind);
@@ -142,7 +141,7 @@ FailureReport describeFailure(const UpdateFailure& f, std::uint8_t kind,
     return report;
 }
 
-FailureReport describeSuccess(std::uint8_t kind, bool poweredOn) {
+FailureReport describeSuccess(ImageKind kind, bool poweredOn) {
     if (!isMainFirmware(kind))
         return {"",
                 memoryName(kind) + " holds " + contentName(kind) +
@@ -184,7 +183,7 @@ FailureReport describeIncompatible(const std::string& displayModel) {
                 ", or add --ignore-model to write this image anyway"};
 }
 
-FailureReport describeStop(const UpdateStop& stop, const char* signalName, std::uint8_t kind,
+FailureReport describeStop(const UpdateStop& stop, const char* signalName, ImageKind kind,
                            const std::optional<UpdateFailure>& failure) {
     const std::string cause = std::string("stopped by ") + signalName;
     const bool main = isMainFirmware(kind);

@@ -141,7 +141,9 @@ void FleetDisplay::discoveryEnded(const UpdateSession& session, const Discovery&
     (void)discovery;
     if (piped_ && found) piped_->completeBar();
     std::lock_guard lock(mutex_);
-    if (found) view_.model = session.identityState == 1 ? session.displayModelId : "(loader)";
+    if (found)
+        view_.model =
+            session.identityState == IdentityModelName ? session.displayModelId : "(loader)";
     view_.percent = -1;
     meter_->begin(session, downloads_);
     if (piped_) piped_->trackTransfer(meter_.get());

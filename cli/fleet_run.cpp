@@ -180,8 +180,8 @@ std::vector<PortSearch> searchPorts(const std::vector<FleetPort>& candidates,
         own.traceFile.clear();
         RunLink runLink(own, search.port.choice);
         EngineObserver quiet;
-        Discovery discovery(search.session, runLink.opener(), runLink.clock(), quiet);
-        if (link.baudIndex) discovery.setConfiguredRate(static_cast<std::uint8_t>(*link.baudIndex));
+        Discovery discovery(search.session, runLink.opener(), runLink.clock(), quiet,
+                            link.configuredRate());
         search.found = discovery.run() == DiscoveryFound;
         search.switchedOn = discovery.switchedOn();
         search.probes = discovery.probes();

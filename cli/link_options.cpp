@@ -147,8 +147,7 @@ void applyLinkOptions(const LinkOptions& options, const PortChoice& choice,
                       UpdateSession& session) {
     session.settings.portIndex = choice.portIndex;
     session.settings.ethernetVcom = options.vcom ? 1 : 0;
-    session.vcomMode = options.vcom ? 1 : 0;
-    session.settings.baudIndex = static_cast<std::uint8_t>(options.baudIndex.value_or(2));
+    session.vcomMode = options.vcom;
 }
 
 }  // namespace tarvel::cli

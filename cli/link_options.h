@@ -34,6 +34,10 @@ struct LinkOptions {
     std::string systemRoot;  // tests: where the console lists and lock files are
     OutputOptions output;
 
+    // The baudIndex discovery sets and the update uses: --baud-index, else the wizard's.
+    std::uint8_t configuredRate() const {
+        return static_cast<std::uint8_t>(baudIndex.value_or(kDiscoveryBaudIndex));
+    }
     // The one port asked for, if exactly one was.
     std::optional<std::string> singlePort() const {
         if (ports.empty()) return std::nullopt;
@@ -85,7 +89,8 @@ class RunLink {
 // order changes.
 std::vector<std::uint8_t> searchOrderFor(const LinkOptions& options, const PortChoice& choice);
 
-// Fills the session's link settings from the options.
+// Fills the session's port and virtual-COM settings from the options (the rate is
+// discovery's, given when it is made).
 void applyLinkOptions(const LinkOptions& options, const PortChoice& choice, UpdateSession& session);
 
 // What discover and update set up for one display once its port is chosen: the session

@@ -65,8 +65,8 @@ int exitStatusFor(UpdateResult result) {
 }
 // Another program took the port between discovery and the update's open (or its reopen
 // at the loader's rate): the port is in use, as if discovery had found it so.
-std::optional<RunEnd> heldPortEnd(const UpdateFailure& failure, UpdateResult result,
-                                  std::uint8_t kind, const std::string& label) {
+std::optional<RunEnd> heldPortEnd(const UpdateFailure& failure, UpdateResult result, ImageKind kind,
+                                  const std::string& label) {
     if (failure.cause != FailureCause::PortNotOpened || failure.openError != OpenError::Busy)
         return std::nullopt;
     const std::string holder =
@@ -87,7 +87,7 @@ std::string outcomeOf(const RunEnd& end) {
     return end.outcome.empty() ? outcomeName(end.status) : end.outcome;
 }
 
-RunEnd stoppedEnd(RunEnd end, const UpdateStop& stop, int signal, std::uint8_t kind) {
+RunEnd stoppedEnd(RunEnd end, const UpdateStop& stop, int signal, ImageKind kind) {
     end.status = exitStatusForSignal(signal);
     end.report = describeStop(stop, signalName(signal), kind, end.failure);
     end.message = std::string("Stopped by ") + signalName(signal);
@@ -126,9 +126,7 @@ namespace {
 // Discovery on the display's port, or the search: nothing when a display was found, else
 // the end saying why none was.
 std::optional<RunEnd> findDisplay(const DisplayUpdate& u) {
-    Discovery discovery(u.session, u.opener, u.clock, u.observer);
-    if (u.options.link.baudIndex)
-        discovery.setConfiguredRate(static_cast<std::uint8_t>(*u.options.link.baudIndex));
+    Discovery discovery(u.session, u.opener, u.clock, u.observer, u.options.link.configuredRate());
     if (u.choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(u.options.link, u.choice));
     const bool found = discovery.run() == DiscoveryFound;
     u.listener.discoveryEnded(u.session, discovery, found);

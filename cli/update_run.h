@@ -64,7 +64,7 @@ struct RunEnd {
 std::string outcomeOf(const RunEnd& end);
 
 // The ending of a run a signal stopped (as 128 + the signal), keeping what it had found.
-RunEnd stoppedEnd(RunEnd end, const UpdateStop& stop, int signal, std::uint8_t kind);
+RunEnd stoppedEnd(RunEnd end, const UpdateStop& stop, int signal, ImageKind kind);
 
 // "TVL5500_V105.hex written to COM5 (/dev/ttyUSB0): 17 blocks, 67,584 bytes acknowledged
 // by CRC in 52.3 s"

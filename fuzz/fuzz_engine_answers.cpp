@@ -34,7 +34,7 @@ struct CheckingObserver final : EngineObserver {
 
 // Good image files, one or two per kind: only the answers vary. The larger sub-micro
 // image gives the flash-write poll a limit above zero.
-std::string imageFileFor(std::uint8_t kind, bool larger) {
+std::string imageFileFor(ImageKind kind, bool larger) {
     static const bool written = [] {
         std::vector<std::uint8_t> firmware(4096 + 100);
         for (std::size_t i = 0; i < firmware.size(); ++i)
@@ -99,7 +99,7 @@ void checkOwnAnswers(const fuzz::LineLog& log) {
     }
 }
 
-void checkUpdate(UpdateResult result, std::uint8_t kind, const fuzz::LineLog& log) {
+void checkUpdate(UpdateResult result, ImageKind kind, const fuzz::LineLog& log) {
     FUZZ_CHECK(result == ResultSuccess || result == ResultUpdateFailed,
                "a good file ends in success or an update failure");
     FUZZ_CHECK(log.openPorts == 0, "the port is closed when the update ends");
@@ -131,13 +131,16 @@ void checkDiscovery(int result, const UpdateSession& session, const fuzz::LineLo
     FUZZ_CHECK(session.settings.baudIndex == 2, "the box sets the baud index to 2");
     FUZZ_CHECK(session.scanNumber == 0 && !session.probeBusy, "the box leaves no scan behind");
     if (result == DiscoveryNotFound) {
-        FUZZ_CHECK(session.identityState == 2, "not found leaves the placeholder identity");
+        FUZZ_CHECK(session.identityState == IdentityPlaceholder,
+                   "not found leaves the placeholder identity");
         return;
     }
-    FUZZ_CHECK(session.identityState <= 1, "a found display has identity state 0 or 1");
+    FUZZ_CHECK(
+        session.identityState == IdentityNoModelName || session.identityState == IdentityModelName,
+        "a found display has an identity, with or without a model name");
     FUZZ_CHECK(session.longSyncAnswer <= 1 && session.powerCommandStyle <= PowStyle,
                "flags stay flags");
-    if (session.identityState != 1) return;
+    if (session.identityState != IdentityModelName) return;
     const std::string& name = session.displayModelId;
     FUZZ_CHECK(name.size() <= 13, "a model name has at most 13 characters");
     FUZZ_CHECK(std::all_of(name.begin(), name.end(),
@@ -168,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t kindChoice = (run >> 1) % 8;
     session.image.kind = kindChoice == 7 ? std::uint8_t{9} : kindChoice;
     session.image.modelName = "QRT4402";
-    session.vcomMode = line & 1;
+    session.vcomMode = (line & 1) != 0;
     session.settings.baudIndex = (line >> 1) & 3;
     session.longSyncAnswer = (line >> 3) & 1;
     session.settings.portIndex = (line >> 4) & 1 ? 5 : 0;

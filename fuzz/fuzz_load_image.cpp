@@ -52,7 +52,7 @@ std::vector<std::uint8_t> makeFile(std::span<const std::uint8_t> content, std::u
     return file;
 }
 
-bool kindFitsReading(std::uint8_t kind, tarvel::Reading reading) {
+bool kindFitsReading(ImageKind kind, tarvel::Reading reading) {
     switch (reading) {
         case tarvel::Reading::EdidText:
             return tarvel::isEdid(kind);
@@ -64,7 +64,7 @@ bool kindFitsReading(std::uint8_t kind, tarvel::Reading reading) {
     return false;
 }
 
-tarvel::FirmwareImage earlierLoad(std::uint8_t kind) {
+tarvel::FirmwareImage earlierLoad(ImageKind kind) {
     tarvel::FirmwareImage image;
     image.kind = kind;
     image.modelName = "model of the earlier load";

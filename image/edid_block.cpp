@@ -48,7 +48,7 @@ std::string serialTextOf(std::span<const std::uint8_t, kModelNameLength> text) {
     return serial;
 }
 
-std::uint8_t classifyEdid(std::span<const std::uint8_t> block) {
+ImageKind classifyEdid(std::span<const std::uint8_t> block) {
     return (block[kVideoInputOffset] & kDigitalInputBit) ? DviEdid : VgaEdid;
 }
 

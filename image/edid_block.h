@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_kind.h"
 #include "image/intel_hex.h"
 
 namespace tarvel {
@@ -35,7 +36,7 @@ std::string modelNameOf(std::span<const std::uint8_t, kModelNameLength> text);
 std::string serialTextOf(std::span<const std::uint8_t, kModelNameLength> text);
 
 // VgaEdid or DviEdid, from the digital-input bit (bit 7) of the block's byte 20.
-std::uint8_t classifyEdid(std::span<const std::uint8_t> block);
+ImageKind classifyEdid(std::span<const std::uint8_t> block);
 
 // The model name and the suggested serial text of an EDID block; empty for a block too
 // short to hold them.

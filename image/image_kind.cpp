@@ -4,7 +4,7 @@
 
 namespace tarvel {
 
-std::string kindName(std::uint8_t kind) {
+std::string kindName(ImageKind kind) {
     static constexpr std::array<const char*, 7> kNames = {
         "MainFirmwareA", "MainFirmwareB", "SubMicroTqr", "SubMicroTqm",
         "McuBoard",      "VgaEdid",       "DviEdid"};

@@ -17,17 +17,17 @@ enum ImageKind : std::uint8_t {
     Unidentified = 0xFF,  // only while a load runs
 };
 
-inline bool isMainFirmware(std::uint8_t kind) {
+inline bool isMainFirmware(ImageKind kind) {
     return kind < 2;
 }
-inline bool isSubMicroFamily(std::uint8_t kind) {
+inline bool isSubMicroFamily(ImageKind kind) {
     return kind >= 2 && kind <= 4;
 }
-inline bool isEdid(std::uint8_t kind) {
+inline bool isEdid(ImageKind kind) {
     return kind == VgaEdid || kind == DviEdid;
 }
 
 // "MainFirmwareA" ... "DviEdid", "Unidentified"; "kind N" for a number without a name.
-std::string kindName(std::uint8_t kind);
+std::string kindName(ImageKind kind);
 
 }  // namespace tarvel

@@ -25,7 +25,7 @@ struct CheckedContent {
 
 // What a successful load leaves behind.
 struct FirmwareImage {
-    std::uint8_t kind = MainFirmwareA;
+    ImageKind kind = MainFirmwareA;
     std::string modelName;
     std::string version;
     std::string releaseDate;
@@ -40,7 +40,7 @@ struct FirmwareImage {
 // What one reading of an image file found, before its texts are made. Kept apart from
 // FirmwareImage so that a failed load leaves the previous load's texts alone.
 struct ImageFindings {
-    std::uint8_t kind = Unidentified;
+    ImageKind kind = Unidentified;
     std::string version;
     bool versionFromSignature = false;  // main firmware: else the file name gives it
     // EDID kinds: the 256-byte block; main firmware: the bytes captured from the first

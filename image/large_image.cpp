@@ -21,7 +21,7 @@ std::string hexBytes(const HexRecord& record) {
 }
 
 // The kind a start segment record gives; Unidentified for a value not accepted.
-std::uint8_t kindOfStartSegment(const HexRecord& record) {
+ImageKind kindOfStartSegment(const HexRecord& record) {
     const auto& d = record.data;
     if (record.count != 4 || d[1] != 0 || d[2] != 0 || d[3] != 0) return Unidentified;
     if (d[0] == 0x60) return MainFirmwareA;
@@ -44,7 +44,7 @@ std::string applyRecordType(const HexRecord& record, std::uint32_t& upper,
         case RecordType::ExtendedSegmentAddress:
             return "extended segment address record (type 2) in a large image";
         case RecordType::StartSegmentAddress: {
-            std::uint8_t kind = kindOfStartSegment(record);
+            ImageKind kind = kindOfStartSegment(record);
             if (kind == Unidentified)
                 return "start segment address " + hexBytes(record) +
                        " is not 60, A0 or 80 followed by 00 00 00";

@@ -73,7 +73,7 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
     ImageFindings findings;
     ReadingResult result = runReading(chooseReading(file->size()), *file, findings);
     // A start segment record's kind stays even when the load fails after it.
-    image.kind = findings.kind == Unidentified ? std::uint8_t{MainFirmwareA} : findings.kind;
+    image.kind = findings.kind == Unidentified ? MainFirmwareA : findings.kind;
     if (!result.ok) {
         outcome.error = reasonOf(result.failure, *file);
         return outcome;

@@ -13,7 +13,6 @@ namespace tarvel {
 namespace {
 constexpr int kSearchProgressRange = 256;  // two steps per port, ports 1 to 128
 constexpr int kFixedPortProgressRange = 6;
-constexpr std::uint8_t kDiscoveryBaudIndex = 2;  // 19200 on configured-rate links
 
 constexpr Millis kLoaderCheckPause{100};
 constexpr Millis kReopenPause{10};
@@ -103,12 +102,12 @@ struct Discovery::Probe {
 };
 
 Discovery::Discovery(UpdateSession& session, PortOpener& opener, Clock& clock,
-                     EngineObserver& observer)
+                     EngineObserver& observer, std::uint8_t configuredRate)
     : session_(session),
       opener_(opener),
       clock_(clock),
       progress_(observer),
-      configuredRate_(kDiscoveryBaudIndex) {}
+      configuredRate_(configuredRate) {}
 
 void Discovery::open() {
     progress_.reset(session_.settings.portIndex == 0 ? kSearchProgressRange
@@ -321,8 +320,8 @@ void Discovery::Probe::loaderPath() {
     }
 }
 
-bool IsDisplayCompatible(std::uint8_t kind, const std::string& modelName,
-                         std::uint8_t identityState, const std::string& displayModelId) {
+bool IsDisplayCompatible(ImageKind kind, const std::string& modelName, IdentityState identityState,
+                         const std::string& displayModelId) {
     const bool modelNameOnHand =
         identityState == IdentityModelName || identityState == IdentityPlaceholder;
     if (!modelNameOnHand || !isMainFirmware(kind)) return true;

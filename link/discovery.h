@@ -13,6 +13,9 @@ namespace tarvel {
 
 // The search probes COM1 to this one.
 inline constexpr std::uint8_t kLastComPort = 127;
+// The configured-rate index the discovery box sets when it opens: 19200 on the links
+// that take the configured rate.
+inline constexpr std::uint8_t kDiscoveryBaudIndex = 2;
 
 // What a discovery tick reports: the box stays open, or ends with found / not found.
 enum DiscoveryResult : int {
@@ -61,9 +64,12 @@ class Discovery {
   public:
     static constexpr Millis kTickPeriod{50};
 
-    Discovery(UpdateSession& session, PortOpener& opener, Clock& clock, EngineObserver& observer);
+    // configuredRate: the baudIndex discovery sets when the box opens, and the update after
+    // it uses; the wizard's is kDiscoveryBaudIndex, tarvel-flash's what --baud-index says.
+    Discovery(UpdateSession& session, PortOpener& opener, Clock& clock, EngineObserver& observer,
+              std::uint8_t configuredRate = kDiscoveryBaudIndex);
 
-    // Opening the box: progress range and position 0, baudIndex = 2.
+    // Opening the box: progress range and position 0, baudIndex = the configured rate.
     void open();
     // One timer tick: DiscoveryPending while the box stays open.
     int probePort();
@@ -81,8 +87,6 @@ class Discovery {
     void setSearchOrder(std::vector<std::uint8_t> comNumbers) {
         searchOrder_ = std::move(comNumbers);
     }
-    // The configured-rate index discovery sets when the box opens; the wizard's is 2.
-    void setConfiguredRate(std::uint8_t baudIndex) { configuredRate_ = baudIndex; }
 
   private:
     struct Probe;
@@ -96,14 +100,14 @@ class Discovery {
     std::vector<PortProbe> probes_;
     bool switchedOn_ = false;
     std::vector<std::uint8_t> searchOrder_;
-    std::uint8_t configuredRate_;
+    const std::uint8_t configuredRate_;
 };
 
 // Whether the image may be written to the display discovery found: false only when a
 // model name is on hand for the display (the one discovery read, or the placeholder's), the
 // image is main firmware, and the display's model name does not contain the image's model name
 // as an exact, case-sensitive run of characters.
-bool IsDisplayCompatible(std::uint8_t kind, const std::string& modelName,
-                         std::uint8_t identityState, const std::string& displayModelId);
+bool IsDisplayCompatible(ImageKind kind, const std::string& modelName, IdentityState identityState,
+                         const std::string& displayModelId);
 
 }  // namespace tarvel

@@ -32,11 +32,11 @@ constexpr const char* kRestartStatus = "Resset system...";
 
 enum class IspOutcome { Sent, Refused, Failed };
 
-Millis eraseHalfWaitFor(std::uint8_t kind) {
+Millis eraseHalfWaitFor(ImageKind kind) {
     return kind == MainFirmwareA ? kEraseHalfWaitA : kEraseHalfWaitOther;
 }
 
-std::span<const std::uint8_t> ispImageFor(std::uint8_t kind) {
+std::span<const std::uint8_t> ispImageFor(ImageKind kind) {
     if (kind == MainFirmwareA) return IspImageB();
     if (kind == MainFirmwareB) return IspImageA();
     return {};

@@ -101,7 +101,7 @@ OpenResult OpenLink(std::uint8_t mode, const UpdateSession& session, PortOpener&
 }
 
 Millis linkOpenPause(const UpdateSession& session) {
-    return session.vcomMode == 1 ? kVcomSettle : Millis{0};
+    return session.vcomMode ? kVcomSettle : Millis{0};
 }
 
 }  // namespace tarvel

@@ -24,7 +24,7 @@ DownloadsOutcome tooLargeToHold() {
 
 // The download loop of the main sequence, run here once: each block as the loader will
 // receive it, and where the reading stood after each call.
-DownloadsOutcome buildFirmwareBlocks(RecordSource& file, std::uint8_t kind) {
+DownloadsOutcome buildFirmwareBlocks(RecordSource& file, ImageKind kind) {
     DownloadsOutcome outcome;
     UpdateDownloads& d = outcome.downloads;
     d.kind = kind;
@@ -57,7 +57,7 @@ DownloadsOutcome buildFirmwareBlocks(RecordSource& file, std::uint8_t kind) {
     return outcome;
 }
 
-DownloadsOutcome buildSubMicroDownloads(RecordSource& file, std::uint8_t kind) {
+DownloadsOutcome buildSubMicroDownloads(RecordSource& file, ImageKind kind) {
     std::array<std::uint8_t, kCodeBufferSize> code;
     code.fill(0xFF);  // the filler after the image data is sent and summed too
     const std::size_t size = LoadSubMicroImage(file, code);
@@ -83,7 +83,7 @@ DownloadsOutcome buildSubMicroDownloads(RecordSource& file, std::uint8_t kind) {
 
 // The EDID downloads of the buffer LoadEdidImage filled, size bytes of it.
 DownloadsOutcome buildEdidDownloads(std::array<std::uint8_t, kEdidBufferSize>& edid,
-                                    std::size_t size, std::uint8_t kind, const EdidStamp& stamp) {
+                                    std::size_t size, ImageKind kind, const EdidStamp& stamp) {
     if (size == 0)
         return refused(ResultOpenFileFailed,
                        "the dump holds fewer than 256 two-digit byte tokens, or no EDID header "
@@ -113,7 +113,7 @@ std::string atLine(RecordSource& file, std::uint64_t from, const std::string& wh
 // The downloads of a kind with a sequence of its own, from the image's records or, for
 // EDID dumps, the buffer the given reading fills.
 template <typename ReadEdid>
-DownloadsOutcome buildFromImage(std::uint8_t kind, RecordSource& records, ReadEdid readEdid,
+DownloadsOutcome buildFromImage(ImageKind kind, RecordSource& records, ReadEdid readEdid,
                                 const EdidStamp& stamp) {
     if (isEdid(kind)) {
         std::array<std::uint8_t, kEdidBufferSize> edid;
@@ -143,13 +143,13 @@ Bytes UpdateDownloads::dataPhase() const {
     return all;
 }
 
-DownloadsOutcome buildDownloads(std::uint8_t kind, ByteReader& file, const EdidStamp& stamp) {
+DownloadsOutcome buildDownloads(ImageKind kind, ByteReader& file, const EdidStamp& stamp) {
     FileRecords records(file);
     return buildFromImage(
         kind, records, [&](auto& edid) { return LoadEdidImage(file, edid); }, stamp);
 }
 
-DownloadsOutcome buildDownloads(std::uint8_t kind, const CheckedContent& content,
+DownloadsOutcome buildDownloads(ImageKind kind, const CheckedContent& content,
                                 const EdidStamp& stamp) {
     if (content.records.overflowed()) return tooLargeToHold();
     RecordLog::Reader records(content.records, content.fileSize);
@@ -158,7 +158,7 @@ DownloadsOutcome buildDownloads(std::uint8_t kind, const CheckedContent& content
 }
 
 DownloadsOutcome buildDownloads(const UpdateSession& session) {
-    const std::uint8_t kind = session.image.kind;
+    const ImageKind kind = session.image.kind;
     // A kind without a sequence of its own ends at the choice of the ISP image, before its
     // file would ever be read: that ending is the same whether the file is there or not.
     if (!isEdid(kind) && !isSubMicroFamily(kind) && !isMainFirmware(kind)) {
@@ -175,7 +175,7 @@ DownloadsOutcome buildDownloads(const UpdateSession& session) {
     return buildDownloads(kind, *file, stamp);
 }
 
-std::string explainReadFailure(std::uint8_t kind, RecordSource& file) {
+std::string explainReadFailure(ImageKind kind, RecordSource& file) {
     const bool subMicro = isSubMicroFamily(kind);
     file.restart();
     HexRecord record;

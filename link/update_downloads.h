@@ -38,7 +38,7 @@ struct FirmwareBlockCall {
 };
 
 struct UpdateDownloads {
-    std::uint8_t kind = Unidentified;
+    ImageKind kind = Unidentified;
 
     // Main firmware: the frames back to back, and the calls that built them, in order.
     Bytes firmwareFrames;
@@ -78,9 +78,9 @@ struct DownloadsOutcome {
 // header, or blocks too large to hold) ResultOpenFileFailed. A kind without a sequence of
 // its own gives no downloads and no failure: the main sequence ends for it at the choice of
 // the ISP image.
-DownloadsOutcome buildDownloads(std::uint8_t kind, ByteReader& file, const EdidStamp& stamp);
+DownloadsOutcome buildDownloads(ImageKind kind, ByteReader& file, const EdidStamp& stamp);
 // The same from what a load kept of the file it checked.
-DownloadsOutcome buildDownloads(std::uint8_t kind, const CheckedContent& content,
+DownloadsOutcome buildDownloads(ImageKind kind, const CheckedContent& content,
                                 const EdidStamp& stamp);
 // The same for the session's image, from what its load checked, and its EDID stamp; an
 // image never loaded is read from its file, and a file that cannot be opened gives
@@ -89,6 +89,6 @@ DownloadsOutcome buildDownloads(const UpdateSession& session);
 
 // Why the update's HEX reader refuses a main firmware or sub-micro image, for people
 // (line numbers count from 1, where the records come from a file).
-std::string explainReadFailure(std::uint8_t kind, RecordSource& file);
+std::string explainReadFailure(ImageKind kind, RecordSource& file);
 
 }  // namespace tarvel

@@ -32,7 +32,7 @@ enum IdentityState : std::uint8_t {
 struct UpdateSession {
     UpdateSettings settings;
 
-    std::uint8_t vcomMode = 0;
+    bool vcomMode = false;  // the port is the Ethernet interface's virtual COM port
     std::uint8_t edidYearIndex = 0;
     std::uint8_t edidWeek = 1;
     std::string edidSerialText;

@@ -9,7 +9,7 @@ constexpr const char* kInitialStatus = "Initial...";
 constexpr int kProgressRange = 100;
 
 UpdateResult chooseSequence(WorkerContext& context) {
-    const std::uint8_t kind = context.kind();
+    const ImageKind kind = context.kind();
     if (isEdid(kind)) return runEdidSequence(context);
     if (isSubMicroFamily(kind)) return runSubMicroSequence(context);
     return runMainFirmwareSequence(context);

@@ -46,9 +46,9 @@ class WorkerContext {
     ProgressTracker progress;
     UpdateResult result = ResultUpdateFailed;
 
-    bool vcom() const { return session.vcomMode != 0; }
+    bool vcom() const { return session.vcomMode; }
     // The kind the downloads were built for: the sequence follows what is sent.
-    std::uint8_t kind() const { return downloads.kind; }
+    ImageKind kind() const { return downloads.kind; }
 
     // Opens the link in the given mode; false (no port, the failure noted) when it does not.
     bool openPort(std::uint8_t mode);

@@ -236,7 +236,7 @@ void CPAGE1::fitDescriptionHeight() {
 
 void CPAGE1::refreshPortState() {
     UpdateSession& s = session();
-    s.vcomMode = s.settings.ethernetVcom != 0 ? 1 : 0;
+    s.vcomMode = s.settings.ethernetVcom != 0;
     QComboBox* ports = portList();
     int selected = -1;
     if (ports && ports->count() > 0) {
@@ -248,7 +248,7 @@ void CPAGE1::refreshPortState() {
     }
     // An Ethernet VCOM link needs an explicit port; a serial link may leave it to the search.
     // A choice of port never lets an image that failed to load go on.
-    const bool canGoOn = imageLoaded_ && (s.vcomMode == 0 || selected != 0);
+    const bool canGoOn = imageLoaded_ && (!s.vcomMode || selected != 0);
     if (QPushButton* next = nextButton()) next->setEnabled(canGoOn);
     setShown(kHint, canGoOn && !isEdid(s.image.kind));
 }

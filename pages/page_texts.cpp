@@ -5,7 +5,7 @@
 
 namespace tarvel::pages {
 
-std::string connectorNote(std::uint8_t kind) {
+std::string connectorNote(ImageKind kind) {
     switch (kind) {
         case SubMicroTqr:
         case SubMicroTqm:
@@ -18,8 +18,8 @@ std::string connectorNote(std::uint8_t kind) {
     }
 }
 
-std::string otherTypeNote(std::uint8_t vcomMode) {
-    if (vcomMode != 0)
+std::string otherTypeNote(bool vcomMode) {
+    if (vcomMode)
         return "Other type:\nUse Ethernet cable to connect PC, if your Display is equipped "
                "with Ethernet VCOM port.";
     return "Other type:\nUse USB to RS232 cable to connect PC, if your PC is not equipped with "
@@ -31,7 +31,7 @@ std::string portTextOf(std::string_view portName) {
     return std::string(slash == std::string_view::npos ? portName : portName.substr(slash + 1));
 }
 
-std::string kindSuffix(std::uint8_t kind) {
+std::string kindSuffix(ImageKind kind) {
     if (kind == SubMicroTqr || kind == SubMicroTqm) return " Sub-Micro";
     if (kind == McuBoard) return " MCU Board";
     return "";

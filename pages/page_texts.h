@@ -11,17 +11,17 @@ namespace tarvel::pages {
 // rules can be checked without building a window.
 
 // The power page's note on which video input to leave free, by image kind.
-std::string connectorNote(std::uint8_t kind);
+std::string connectorNote(ImageKind kind);
 
 // The cable page's "Other type" note: Ethernet for the virtual COM port, else USB.
-std::string otherTypeNote(std::uint8_t vcomMode);
+std::string otherTypeNote(bool vcomMode);
 
 // A port's name as people read it: the text after the last backslash ("\\.\COM3" ->
 // "COM3"), or all of it.
 std::string portTextOf(std::string_view portName);
 
 // " Sub-Micro", " MCU Board" or nothing, by image kind.
-std::string kindSuffix(std::uint8_t kind);
+std::string kindSuffix(ImageKind kind);
 
 // Which page builds the display line: the two pages word the line without a model name
 // differently (" -  on " on the ready page, " - on " on the updating page).

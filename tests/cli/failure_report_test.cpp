@@ -56,7 +56,7 @@ TEST(FailureReport, CauseNamesTheFrameTheAnswerAndTheLine) {
 
 TEST(FailureReport, DisplayStateFollowsWhatTheFlashHoldsAndTheKind) {
     struct Case {
-        std::uint8_t kind;
+        ImageKind kind;
         bool flashChanged;
         const char* displayState;
         const char* adviceStart;

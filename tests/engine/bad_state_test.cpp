@@ -31,19 +31,19 @@ enum class Change {
 
 struct FileChangeCase {
     const char* name;
-    std::uint8_t kind;
+    ImageKind kind;
     Change change;
     UpdateResult expected;
 };
 
-std::string goodImage(std::uint8_t kind) {
+std::string goodImage(ImageKind kind) {
     if (isEdid(kind)) return edidText(makeEdid(kind == DviEdid, "EDID-1", "SN1"));
     if (isSubMicroFamily(kind)) return hexImage(0, patternBytes(300)) + hexEnd();
     return mainFirmwareHex(0, patternBytes(5000));
 }
 
 // The content of another kind of file: a HEX file where an EDID dump was, and the other way.
-std::string otherKindOf(std::uint8_t kind) {
+std::string otherKindOf(ImageKind kind) {
     return isEdid(kind) ? goodImage(MainFirmwareA) : goodImage(VgaEdid);
 }
 
@@ -54,7 +54,7 @@ void overwrite(const fs::path& file, const std::string& text) {
     std::fclose(out);
 }
 
-void applyChange(const fs::path& file, Change change, std::uint8_t kind) {
+void applyChange(const fs::path& file, Change change, ImageKind kind) {
     switch (change) {
         case Change::Removed:
             fs::remove(file);
@@ -176,7 +176,7 @@ TEST_P(PortThatLeadsNowhere, DiscoveryEndsWithNoDisplay) {
     TracingPortOpener opener(system, trace);
     Discovery discovery(session, opener, clock, observer);
     EXPECT_EQ(discovery.run(), DiscoveryNotFound);
-    EXPECT_EQ(session.identityState, 2);  // the placeholder stays
+    EXPECT_EQ(session.identityState, IdentityPlaceholder);
     ASSERT_EQ(discovery.openFailures().size(), GetParam().failureReported ? 1u : 0u);
     if (GetParam().failureReported) {
         EXPECT_FALSE(discovery.openFailures()[0].reason.empty());

@@ -8,28 +8,29 @@ namespace tarvel {
 namespace {
 
 struct Case {
-    std::uint8_t kind;
+    ImageKind kind;
     const char* imageModel;
-    std::uint8_t identityState;
+    IdentityState identityState;
     const char* displayModel;
     bool compatible;
 };
 
 constexpr Case kCases[] = {
-    {MainFirmwareA, "XY-100", 1, "XY-100", true},
-    {MainFirmwareA, "XY-100", 1, "XY-100 LX", true},
-    {MainFirmwareB, "XY-100", 1, "NEW XY-100", true},
-    {MainFirmwareA, "xy-100", 1, "XY-100", false},  // case matters
-    {MainFirmwareB, "XY-200", 1, "XY-100", false},
-    {MainFirmwareA, "XY-100", 2, "MD-XC70KKQ", false},  // the placeholder counts as a name
-    {MainFirmwareA, "", 1, "XY-100", true},
-    {MainFirmwareA, "XY-100", 1, "", false},      // a name read but blank
-    {MainFirmwareA, "XY-100", 0, "OTHER", true},  // found without a name
-    {SubMicroTqr, "TQR Series", 1, "XY-100", true},
-    {SubMicroTqm, "TQM Series", 1, "XY-100", true},
-    {McuBoard, "MCU", 1, "XY-100", true},
-    {VgaEdid, "XY-200", 1, "XY-100", true},
-    {DviEdid, "XY-200", 2, "XY-100", true},
+    {MainFirmwareA, "XY-100", IdentityModelName, "XY-100", true},
+    {MainFirmwareA, "XY-100", IdentityModelName, "XY-100 LX", true},
+    {MainFirmwareB, "XY-100", IdentityModelName, "NEW XY-100", true},
+    {MainFirmwareA, "xy-100", IdentityModelName, "XY-100", false},  // case matters
+    {MainFirmwareB, "XY-200", IdentityModelName, "XY-100", false},
+    {MainFirmwareA, "XY-100", IdentityPlaceholder, "MD-XC70KKQ",
+     false},  // the placeholder counts as a name
+    {MainFirmwareA, "", IdentityModelName, "XY-100", true},
+    {MainFirmwareA, "XY-100", IdentityModelName, "", false},        // a name read but blank
+    {MainFirmwareA, "XY-100", IdentityNoModelName, "OTHER", true},  // found without a name
+    {SubMicroTqr, "TQR Series", IdentityModelName, "XY-100", true},
+    {SubMicroTqm, "TQM Series", IdentityModelName, "XY-100", true},
+    {McuBoard, "MCU", IdentityModelName, "XY-100", true},
+    {VgaEdid, "XY-200", IdentityModelName, "XY-100", true},
+    {DviEdid, "XY-200", IdentityPlaceholder, "XY-100", true},
 };
 
 TEST(Compatibility, RefusesOnlyMainFirmwareForAnotherNamedModel) {

@@ -19,7 +19,7 @@ TEST(Discovery, SwitchedOnDisplayIsReadWithoutSwitchingOn) {
     EXPECT_EQ(rig.discover(), DiscoveryFound);
     EXPECT_EQ(rig.session.settings.baudIndex, 2);
     EXPECT_EQ(rig.session.portName, "\\\\.\\COM5");
-    EXPECT_EQ(rig.session.identityState, 1);
+    EXPECT_EQ(rig.session.identityState, IdentityModelName);
     EXPECT_EQ(rig.session.displayModelId, "XY-100");
     EXPECT_EQ(rig.session.powerCommandStyle, PonStyle);
     EXPECT_EQ(rig.session.answerAddress, 3);
@@ -49,7 +49,7 @@ TEST_P(DiscoverySwitchOn, SwitchesOnAndWaitsBeforeTheModelName) {
     rig.session.image.modelName = c.imageModel;
     EXPECT_EQ(rig.discover(), DiscoveryFound);
     EXPECT_EQ(rig.session.powerCommandStyle, c.style);
-    EXPECT_EQ(rig.session.identityState, 1);
+    EXPECT_EQ(rig.session.identityState, IdentityModelName);
     EXPECT_EQ(rig.countWrites(c.switchOnFrame), 1u);
     const double waited = rig.msBetweenWrites(c.switchOnFrame, makeControlQuery("MNA"));
     EXPECT_GE(waited, c.waitMs);
@@ -66,7 +66,7 @@ TEST(Discovery, DisplayInItsLoaderIsFoundWithoutControlFrames) {
     DisplayRig rig(nlohmann::json{{"start", "loader"}});
     ASSERT_TRUE(rig.started()) << rig.sim().startError();
     EXPECT_EQ(rig.discover(), DiscoveryFound);
-    EXPECT_EQ(rig.session.identityState, 0);
+    EXPECT_EQ(rig.session.identityState, IdentityNoModelName);
     EXPECT_EQ(rig.session.longSyncAnswer, 1);
     EXPECT_EQ(rig.session.displayModelId, "MD-XC70KKQ");
     EXPECT_EQ(rig.countWrites(loader::identify()), 1u);
@@ -86,7 +86,7 @@ TEST(Discovery, LoaderFoundThroughTheRestartFrame) {
     const double tookMs =
         std::chrono::duration<double, std::milli>(rig.clock.now() - started).count() /
         rig.clock.scale();
-    EXPECT_EQ(rig.session.identityState, 0);
+    EXPECT_EQ(rig.session.identityState, IdentityNoModelName);
     EXPECT_EQ(rig.session.longSyncAnswer, 1);
     EXPECT_EQ(rig.countWrites(loader::identify()), 1u);
     EXPECT_EQ(rig.countWrites(loader::restart()), 1u);
@@ -98,7 +98,7 @@ TEST(Discovery, MissingModelNameStillFindsTheDisplay) {
     ASSERT_TRUE(rig.started()) << rig.sim().startError();
     rig.session.image.kind = MainFirmwareB;
     EXPECT_EQ(rig.discover(), DiscoveryFound);
-    EXPECT_EQ(rig.session.identityState, 0);
+    EXPECT_EQ(rig.session.identityState, IdentityNoModelName);
     EXPECT_EQ(rig.session.displayModelId, "MD-XC70KKQ");
     EXPECT_EQ(rig.session.longSyncAnswer, 1);
     EXPECT_EQ(rig.countWrites(makeControlQuery("MNA")), 2u);
@@ -124,7 +124,7 @@ class DiscoverySilentPort : public ::testing::TestWithParam<SilentCase> {};
 TEST_P(DiscoverySilentPort, TwoUnansweredPassesFindNothing) {
     DisplayRig rig({{"start", "on"}, {"powerLossAfterFrames", 0}});
     ASSERT_TRUE(rig.started()) << rig.sim().startError();
-    rig.session.vcomMode = GetParam().vcom ? 1 : 0;
+    rig.session.vcomMode = GetParam().vcom;
     EXPECT_EQ(rig.discover(), DiscoveryNotFound);
     EXPECT_EQ(rig.session.scanNumber, 0);
     EXPECT_EQ(rig.countWrites(makeControlQuery("RPO")), 2u);

@@ -72,7 +72,7 @@ class DisplayRig {
     bool started() const { return sim_->started(); }
 
     // An image file of the given kind in the rig's folder, as page 1 would leave it loaded.
-    void useImage(std::uint8_t kind, const std::string& content,
+    void useImage(ImageKind kind, const std::string& content,
                   const std::string& modelName = "QRT4402") {
         files.write("image.bin", content);
         session.settings.imageFolder = files.folder();

@@ -37,7 +37,7 @@ struct LineCut {
 };
 
 struct FaultCase {
-    FaultCase(const char* name, Task task, std::uint8_t kind, json scenario, int expected,
+    FaultCase(const char* name, Task task, ImageKind kind, json scenario, int expected,
               double maxProtocolMs, std::optional<LineCut> cut = std::nullopt,
               std::uint8_t vcom = 0)
         : name(name),
@@ -51,12 +51,12 @@ struct FaultCase {
 
     const char* name;
     Task task;
-    std::uint8_t kind;
+    ImageKind kind;
     json scenario;
     int expected;          // DiscoveryResult or UpdateResult
     double maxProtocolMs;  // the pauses and read waits, in uncompressed milliseconds
     std::optional<LineCut> cut;
-    std::uint8_t vcom;
+    bool vcom;
 };
 
 json display(json faults = json::array(), json extra = json::object()) {
@@ -70,7 +70,7 @@ json fault(const char* frame, const char* action, json more = json::object()) {
     return f;
 }
 
-std::string imageFor(std::uint8_t kind) {
+std::string imageFor(ImageKind kind) {
     if (isEdid(kind)) return edidText(makeEdid(kind == DviEdid, "EDID-1", "SN1", true));
     if (isSubMicroFamily(kind)) return hexImage(0, patternBytes(300)) + hexEnd();
     return mainFirmwareHex(0, patternBytes(2 * 4096));

@@ -90,7 +90,7 @@ TEST_F(OpenLinkOnPty, ConfiguredRateFollowsTheBaudIndex) {
 TEST_F(OpenLinkOnPty, ProfilesSetTheirTimeouts) {
     struct Case {
         std::uint8_t mode;
-        std::uint8_t vcom;
+        bool vcom;
         SerialTimeouts timeouts;
     };
     const std::vector<Case> cases = {
@@ -135,7 +135,7 @@ TEST_F(OpenLinkOnPty, VirtualComPausesAndStartsWithEmptyQueues) {
     }
     pty.send({0x03, 0x0C, 0xF1});
     ASSERT_TRUE(pty.hostInputReady());
-    session.vcomMode = 1;
+    session.vcomMode = true;
     const auto start = steady_clock::now();
     const OpenResult link = OpenLink(UpdateLink, session, opener, quarter);
     const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
@@ -181,7 +181,7 @@ class PortHolder {
 };
 
 TEST_F(OpenLinkOnPty, PortHeldByAnotherProgramFailsAndPurgesNothing) {
-    session.vcomMode = 1;  // the mode that would purge after a successful open
+    session.vcomMode = true;  // the mode that would purge after a successful open
     pty.makeHostRaw();
     pty.send({0x07, 0x01, 0x00});
     ASSERT_TRUE(pty.hostInputReady());
@@ -247,7 +247,7 @@ class RefusingOpener final : public PortOpener {
 TEST(OpenLinkRefusal, RefusedSettingClosesThePortAfterTheVirtualComPurge) {
     struct Case {
         bool refuseLine, refuseTimeouts;
-        std::uint8_t vcom;
+        bool vcom;
     };
     SystemClock instant(0.0);
     for (const Case c :

@@ -175,7 +175,7 @@ class Expected {
     }
     // The open of the link with its profile's line and timeouts (probe 1, update 3).
     void open(int profile, bool configuredRate) {
-        const bool vcom = session_.vcomMode == 1;
+        const bool vcom = session_.vcomMode;
         static constexpr std::uint32_t kRates[] = {115200, 38400, 19200, 9600};
         const std::uint8_t index = session_.settings.baudIndex;
         add("open " + session_.portName);
@@ -279,13 +279,14 @@ TEST(DiscoveryTranscript, SwitchedOnDisplayOnAFixedPort) {
 struct DiscoveryCase {
     const char* name;
     nlohmann::json scenario;
-    std::uint8_t kind;
+    ImageKind kind;
     const char* imageModel;
-    std::uint8_t vcom;
+    bool vcom;
     int result;
     // After the loader check: what the display's side sees.
     void (*rest)(Expected&);
-    std::uint8_t identityState, powerCommandStyle, answerAddress, longSyncAnswer;
+    IdentityState identityState;
+    std::uint8_t powerCommandStyle, answerAddress, longSyncAnswer;
 };
 
 void expectPowerPass(Expected& e, int progress, bool powQuery) {
@@ -397,7 +398,7 @@ const DiscoveryCase kDiscoveryCases[] = {
      0,
      DiscoveryFound,
      offPonSlowModel,
-     1,
+     IdentityModelName,
      PonStyle,
      2,
      0},
@@ -408,7 +409,7 @@ const DiscoveryCase kDiscoveryCases[] = {
      0,
      DiscoveryFound,
      offPonUsualWait,
-     1,
+     IdentityModelName,
      PonStyle,
      1,
      1},
@@ -419,14 +420,14 @@ const DiscoveryCase kDiscoveryCases[] = {
      0,
      DiscoveryFound,
      offPowOnly,
-     1,
+     IdentityModelName,
      PowStyle,
      1,
      1},
     {"SilentOverTheVirtualComPort", kSilent, MainFirmwareA, "X", 1, DiscoveryNotFound,
-     silentOverVcom, 2, PonStyle, 1, 0},
-    {"SilentOnTheCable", kSilent, MainFirmwareA, "X", 0, DiscoveryNotFound, silentOnCable, 2,
-     PonStyle, 1, 0},
+     silentOverVcom, IdentityPlaceholder, PonStyle, 1, 0},
+    {"SilentOnTheCable", kSilent, MainFirmwareA, "X", 0, DiscoveryNotFound, silentOnCable,
+     IdentityPlaceholder, PonStyle, 1, 0},
     {"InItsLoader",
      {{"start", "loader"}},
      MainFirmwareA,
@@ -434,7 +435,7 @@ const DiscoveryCase kDiscoveryCases[] = {
      0,
      DiscoveryFound,
      loaderIdentifies,
-     0,
+     IdentityNoModelName,
      PonStyle,
      1,
      1},
@@ -445,7 +446,7 @@ const DiscoveryCase kDiscoveryCases[] = {
      0,
      DiscoveryFound,
      loaderRestartsForSecondKind,
-     0,
+     IdentityNoModelName,
      PonStyle,
      1,
      1},
@@ -456,7 +457,7 @@ const DiscoveryCase kDiscoveryCases[] = {
      0,
      DiscoveryNotFound,
      nakToRpo,
-     2,
+     IdentityPlaceholder,
      PonStyle,
      1,
      0},
@@ -516,7 +517,7 @@ void expectUpdateMode(Expected& e, int pauseAfterUrt) {
 }
 
 void expectSync(Expected& e, const UpdateSession& s) {
-    const bool vcom = s.vcomMode == 1;
+    const bool vcom = s.vcomMode;
     e.purge();
     e.write(loader::sync());
     e.pause(100);
@@ -546,7 +547,7 @@ void expectSyncAndIsp(Expected& e, const UpdateSession& s, std::span<const std::
 }
 
 void expectEndOfIspAndErase(Expected& e, const UpdateSession& s) {
-    const std::uint8_t kind = s.image.kind;
+    const ImageKind kind = s.image.kind;
     e.step();
     e.judged(loader::endOfIsp(), 3);
     e.pause(500);
@@ -602,7 +603,7 @@ void expectRestartAndClose(Expected& e) {
 }
 
 struct MainCase {
-    std::uint8_t kind;
+    ImageKind kind;
     bool vcom;
 };
 
@@ -619,7 +620,7 @@ TEST_P(MainFirmwareTranscript, FollowsTheLoaderProtocolStepByStep) {
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
     j.rig.useImage(c.kind, mainFirmwareHex(0, patternBytes(5000)));
     ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.vcomMode = c.vcom ? 1 : 0;
+    j.rig.session.vcomMode = c.vcom;
     const std::size_t mark = j.journal.lines().size();
     ASSERT_EQ(j.update(), ResultSuccess);
 
@@ -812,7 +813,7 @@ TEST_P(KindWithoutIspImageTranscript, EndsWhereTheIspImageIsChosen) {
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
     j.rig.useImage(MainFirmwareA, mainFirmwareHex(0, patternBytes(64)));
     ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.image.kind = 7;
+    j.rig.session.image.kind = static_cast<ImageKind>(7);  // a number without a name
     if (!fileThere) std::filesystem::remove(j.rig.imagePath());
     const std::size_t mark = j.journal.lines().size();
     EXPECT_EQ(j.update(), ResultUpdateFailed);
@@ -852,7 +853,7 @@ TEST_P(SubMicroTranscript, FollowsTheLoaderProtocolStepByStep) {
     const auto code = patternBytes(300, 7);
     j.rig.useImage(c.kind, hexImage(0, code) + hexEnd(), "TQR Series");
     ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.vcomMode = c.vcom ? 1 : 0;
+    j.rig.session.vcomMode = c.vcom;
     const std::size_t mark = j.journal.lines().size();
     ASSERT_EQ(j.update(), ResultSuccess);
 
@@ -940,7 +941,7 @@ TEST(EdidTranscript, TwoBlocksOverTheVirtualComPort) {
     j.rig.session.edidWeek = 45;
     j.rig.session.edidSerialText = "SN-1";
     ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.vcomMode = 1;
+    j.rig.session.vcomMode = true;
     const std::size_t mark = j.journal.lines().size();
     ASSERT_EQ(j.update(), ResultSuccess);
 
@@ -970,7 +971,7 @@ TEST(EndingsTranscript, VcomFailureEndingSendsRtpToAddressZeroThenPurgesAndClose
     ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
     j.rig.useImage(MainFirmwareA, mainFirmwareHex(0, patternBytes(64)));
     ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.vcomMode = 1;
+    j.rig.session.vcomMode = true;
     ASSERT_EQ(j.update(), ResultUpdateFailed);
     Lines all = j.journal.lines();
     const Lines tail(all.end() - 6, all.end());

@@ -94,7 +94,7 @@ TEST_F(UpdateFaults, PowerLossDuringTheDownloadFails) {
 
 TEST_F(UpdateFaults, VcomFailureEndingTellsTheNetworkSideToReturn) {
     start(withFaults({{{"frame", "end-of-isp"}, {"action", "ignore"}}}));
-    rig->session.vcomMode = 1;
+    rig->session.vcomMode = true;
     EXPECT_EQ(rig->update(), ResultUpdateFailed);
     const Bytes rtp{0x07, 0x00, 0x02, 0x52, 0x54, 0x50, 0x01, 0x08};
     ASSERT_FALSE(rig->writes().empty());
@@ -103,7 +103,7 @@ TEST_F(UpdateFaults, VcomFailureEndingTellsTheNetworkSideToReturn) {
 
 struct BadFileCase {
     const char* name;
-    std::uint8_t kind;
+    ImageKind kind;
     std::string content;  // empty: no file at all
     UpdateResult result;
 };

@@ -17,7 +17,7 @@ const std::vector<std::string> kEdidStatuses{"Initial...", "Download EDID ..."};
 // 10 KiB from 0x0000F800: crosses a 4 KiB window and a change of the upper address.
 constexpr std::uint32_t kMainBase = 0x0000F800;
 
-class MainFirmwareUpdate : public ::testing::TestWithParam<std::uint8_t> {};
+class MainFirmwareUpdate : public ::testing::TestWithParam<ImageKind> {};
 
 TEST_P(MainFirmwareUpdate, FlashHoldsTheImage) {
     DisplayRig rig({{"start", "on"}, {"eraseMs", 1000}});
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MainFirmwareUpdate,
                          ::testing::Values(MainFirmwareA, MainFirmwareB));
 
 struct SubMicroCase {
-    std::uint8_t kind;
+    ImageKind kind;
     std::size_t size;
     std::uint8_t writeFlashCommand;
 };
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SubMicroUpdate,
                                            SubMicroCase{McuBoard, 2100, 0x04}));
 
 struct EdidCase {
-    std::uint8_t kind;
+    ImageKind kind;
     bool withExtension;
     std::uint8_t subCommand;
 };
@@ -120,7 +120,7 @@ namespace tarvel::test {
 namespace {
 
 struct TimeoutCase {
-    std::uint8_t kind;
+    ImageKind kind;
     bool vcom;
     std::vector<std::uint32_t> readTotalConstants;  // as set, in order
 };
@@ -136,7 +136,7 @@ TEST_P(UpdateReadTimeouts, FollowThePhases) {
     ASSERT_TRUE(rig.started()) << rig.sim().startError();
     rig.useImage(c.kind, mainFirmwareHex(0, patternBytes(1024)));
     ASSERT_EQ(rig.discover(), DiscoveryFound);
-    rig.session.vcomMode = c.vcom ? 1 : 0;
+    rig.session.vcomMode = c.vcom;
     const std::size_t before = rig.trace.events().size();
     EXPECT_EQ(rig.update(), ResultSuccess);
     std::vector<std::uint32_t> set;
@@ -164,7 +164,7 @@ namespace tarvel::test {
 namespace {
 
 struct PausesCase {
-    std::uint8_t kind;
+    ImageKind kind;
     bool vcom;
     std::uint8_t baudIndex;
 };
@@ -189,7 +189,7 @@ TEST_P(ScheduledPauses, AreThePausesTheUpdateTakes) {
         rig.useImage(c.kind, mainFirmwareHex(0, patternBytes(1024)));
     rig.session.settings.baudIndex = c.baudIndex;
     ASSERT_EQ(rig.discover(), DiscoveryFound);
-    rig.session.vcomMode = c.vcom ? 1 : 0;
+    rig.session.vcomMode = c.vcom;
     DownloadsOutcome built = buildDownloads(rig.session);
     ASSERT_TRUE(built.ok()) << built.reason;
 

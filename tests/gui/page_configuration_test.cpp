@@ -142,7 +142,7 @@ class PageConfigurationTest : public QObject {
         QCOMPARE(f.list(CPAGE1::kPortList)->currentIndex(), selectedRow);
         QCOMPARE(f.page->nextButton()->isEnabled(), nextEnabled);
         QCOMPARE(f.shown(CPAGE1::kHint), nextEnabled);
-        QCOMPARE(f.harness.session.vcomMode, std::uint8_t(vcom));
+        QCOMPARE(f.harness.session.vcomMode, vcom != 0);
     }
 
     void vcomNeedsAnExplicitPort() {
@@ -160,7 +160,7 @@ class PageConfigurationTest : public QObject {
         QCOMPARE(f.page->controlText(CPAGE1::kHint), QString("Click Next to continue."));
 
         QTest::mouseClick(f.page->controlAs<QCheckBox>(CPAGE1::kVcomBox), Qt::LeftButton);
-        QCOMPARE(f.harness.session.vcomMode, std::uint8_t{0});
+        QCOMPARE(f.harness.session.vcomMode, false);
         QCOMPARE(f.list(CPAGE1::kPortList)->itemText(0), QString("AUTO"));
     }
 
@@ -191,7 +191,7 @@ class PageConfigurationTest : public QObject {
         toggle();
         QVERIFY(box->isChecked());
         QCOMPARE(f.harness.session.settings.ethernetVcom, 1);
-        QCOMPARE(f.harness.session.vcomMode, std::uint8_t{1});
+        QCOMPARE(f.harness.session.vcomMode, true);
         QCOMPARE(f.list(CPAGE1::kPortList)->itemText(0), QString("Please Select COM Port:"));
         QVERIFY(!f.page->nextButton()->isEnabled());
         QVERIFY(!f.shown(CPAGE1::kHint));
@@ -571,7 +571,7 @@ class PageConfigurationTest : public QObject {
         QTest::mouseClick(page1.controlAs<QCheckBox>(CPAGE1::kVcomBox), Qt::LeftButton);
         const UpdateSession& s = harness.session;
         QCOMPARE(s.settings.ethernetVcom, 1);
-        QCOMPARE(s.vcomMode, std::uint8_t{1});
+        QCOMPARE(s.vcomMode, true);
         QCOMPARE(ports->itemText(0), QString("Please Select COM Port:"));
         QCOMPARE(ports->currentIndex(), 3);
         QCOMPARE(ports->currentText(), QString("COM3"));

@@ -112,14 +112,14 @@ class PageStepsTest : public QObject {
         QFETCH(int, kind);
         QFETCH(QString, model);
         Wizard w;
-        w.session().image.kind = static_cast<std::uint8_t>(kind);
+        w.session().image.kind = static_cast<ImageKind>(kind);
         w.session().image.modelName = model.toStdString();
         WizardPage* page = w.at(kPowerPageId);
         QVERIFY(page);
         QCOMPARE(page->controlText(CPAGE2::kTitle),
                  "Connect Display (" + model + ") to power, then power it on");
         QCOMPARE(page->controlText(CPAGE2::kConnectorNote),
-                 q(pages::connectorNote(static_cast<std::uint8_t>(kind))));
+                 q(pages::connectorNote(static_cast<ImageKind>(kind))));
         QVERIFY(!page->controlText(CPAGE2::kConnectorNote).contains("HDMI1"));
     }
 
@@ -131,14 +131,13 @@ class PageStepsTest : public QObject {
     void cablePageOtherTypeFollowsVcom() {
         QFETCH(int, vcomMode);
         Wizard w;
-        w.session().vcomMode = static_cast<std::uint8_t>(vcomMode);
+        w.session().vcomMode = vcomMode != 0;
         w.session().image.modelName = "TVL-5500";
         WizardPage* page = w.at(kCablePageId);
         QVERIFY(page);
         QCOMPARE(page->controlText(CPAGE3::kTitle),
                  QString("Connect Display (TVL-5500) to this computer"));
-        QCOMPARE(page->controlText(CPAGE3::kOtherTypeNote),
-                 q(pages::otherTypeNote(static_cast<std::uint8_t>(vcomMode))));
+        QCOMPARE(page->controlText(CPAGE3::kOtherTypeNote), q(pages::otherTypeNote(vcomMode != 0)));
         QCOMPARE(page->controlText(CPAGE3::kCableTypeLine),
                  QString("Cable type: Serial RS232 9 pin Male to Female"));
     }
@@ -169,7 +168,7 @@ class PageStepsTest : public QObject {
         QFETCH(bool, warned);
         Wizard w;
         UpdateSession& s = w.session();
-        s.image.kind = static_cast<std::uint8_t>(kind);
+        s.image.kind = static_cast<ImageKind>(kind);
         s.image.modelName = imageModel.toStdString();
         s.identityState = static_cast<IdentityState>(identityState);
         s.displayModelId = displayModel.toStdString();

@@ -8,7 +8,7 @@ using namespace tarvel::pages;
 
 namespace {
 
-UpdateSession sessionWith(std::uint8_t kind, IdentityState identityState, std::string model,
+UpdateSession sessionWith(ImageKind kind, IdentityState identityState, std::string model,
                           std::string portName) {
     UpdateSession session;
     session.image.kind = kind;
@@ -43,7 +43,7 @@ class PageTextsTest : public QObject {
     void connectorNoteByKind() {
         QFETCH(int, kind);
         QFETCH(QString, note);
-        QCOMPARE(q(connectorNote(static_cast<std::uint8_t>(kind))), note);
+        QCOMPARE(q(connectorNote(static_cast<ImageKind>(kind))), note);
     }
 
     void otherTypeNoteFollowsVcomMode() {
@@ -115,7 +115,7 @@ class PageTextsTest : public QObject {
         QFETCH(QString, updating);
         const std::string portName = port == 0 ? "COM4" : "\\\\.\\COM" + std::to_string(port);
         const UpdateSession session =
-            sessionWith(static_cast<std::uint8_t>(kind), static_cast<IdentityState>(identityState),
+            sessionWith(static_cast<ImageKind>(kind), static_cast<IdentityState>(identityState),
                         model.toStdString(), portName);
         QCOMPARE(q(displayLine(session, DisplayLineStyle::Ready)), ready);
         QCOMPARE(q(displayLine(session, DisplayLineStyle::Updating)), updating);
@@ -160,7 +160,7 @@ class PageTextsTest : public QObject {
         QFETCH(QString, displayModel);
         QFETCH(bool, warned);
         UpdateSession session =
-            sessionWith(static_cast<std::uint8_t>(kind), static_cast<IdentityState>(identityState),
+            sessionWith(static_cast<ImageKind>(kind), static_cast<IdentityState>(identityState),
                         displayModel.toStdString(), "COM4");
         session.image.modelName = imageModel.toStdString();
         const std::string expected =

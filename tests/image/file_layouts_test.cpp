@@ -36,7 +36,7 @@ std::string largeImage() {
 }
 
 struct Expected {
-    std::uint8_t kind;
+    ImageKind kind;
     const char* model;
     const char* version;
 };

@@ -12,7 +12,7 @@ namespace {
 struct KindCase {
     const char* name;
     std::string file;
-    std::uint8_t kind;
+    ImageKind kind;
     const char* version;
     const char* model;
 };

@@ -309,7 +309,7 @@ TEST_F(Win32Serial, OpenLinkWithVirtualComStartsWithEmptyQueues) {
     SystemPortOpener opener;
     UpdateSession session;
     session.portName = peer_.comName();
-    session.vcomMode = 1;
+    session.vcomMode = true;
     peer_.startSend({0x55, 0x55, 0x55});
     ASSERT_TRUE(peer_.finishSend());
     ASSERT_TRUE(waitPending(3));

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -26,9 +25,18 @@ constexpr const char* kConsoleList = "sys/class/tty/console/active";
 constexpr const char* kConsoleTable = "proc/consoles";
 constexpr const char* kLockPrefix = "LCK..";
 
+// What is left of an open file; empty when it fails to read. A process can end, or close a
+// descriptor, while its /proc entries are read: the read then fails, which the file's
+// buffer throws and only a stream's own read catches.
+std::string readRest(std::ifstream& in) {
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return text.str();
+}
+
 std::string readText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readRest(in);
 }
 
 std::string trimmed(std::string text) {
@@ -206,8 +214,7 @@ struct LockReading {
 LockReading readLock(const fs::path& lock) {
     std::ifstream in(lock, std::ios::binary);
     if (!in) return {};
-    const auto pid = numberIn(
-        trimmed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+    const auto pid = numberIn(trimmed(readRest(in)));
     if (!pid) return {LockKind::Unreadable, 0};
     if (*pid == ::getpid()) return {LockKind::Ours, *pid};
     return {isAlive(*pid) ? LockKind::Held : LockKind::Stale, *pid};

@@ -125,6 +125,15 @@ TEST_F(PortStateOnPty, OwnTerminalIsLeftAlone) {
     expectUntouched();
 }
 
+// An entry of the process table that fails to read (its process ended, or closed the
+// descriptor, while it was read) tells nothing; the port is judged without it.
+TEST_F(PortStateOnPty, ProcessEntryThatFailsToReadTellsNothing) {
+    files.procDir = root.path() / "proc";
+    std::filesystem::create_directories(files.procDir / "self" / "stat");  // read() fails
+    EXPECT_EQ(queryPortState(pty.slavePath(), files).condition, PortCondition::Free);
+    EXPECT_TRUE(openCom1().port);
+}
+
 TEST_F(PortStateOnPty, PortOpenInAnotherProcessIsBusyAndGetsNoByte) {
     {
         test::PortHolderProcess holder(pty.slavePath());

@@ -73,6 +73,7 @@ std::unique_ptr<ByteReader> ByteReader::fromBytes(std::span<const std::uint8_t> 
 }
 
 ByteReader::~ByteReader() {
+    hasher_.reset();  // before the buffers it reads go
     if (file_) std::fclose(file_);
 }
 
@@ -80,10 +81,12 @@ int ByteReader::refill() {
     if (!file_) return kEnd;
     bufferStart_ += fill_;
     pos_ = 0;
+    // The hasher may still read the piece before: this one goes into the other buffer.
+    if (hasher_) std::swap(buffer_, hashedBuffer_);
     fill_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     const std::uint64_t end = bufferStart_ + fill_;
-    if (digest_ && bufferStart_ <= hashed_ && end > hashed_) {
-        digest_->add(std::span(buffer_).subspan(static_cast<std::size_t>(hashed_ - bufferStart_),
+    if (hasher_ && bufferStart_ <= hashed_ && end > hashed_) {
+        hasher_->add(std::span(buffer_).subspan(static_cast<std::size_t>(hashed_ - bufferStart_),
                                                 static_cast<std::size_t>(end - hashed_)));
         hashed_ = end;
     }
@@ -107,9 +110,20 @@ std::size_t ByteReader::read(std::span<std::uint8_t> out) {
     return done;
 }
 
+void ByteReader::hashAsRead(Sha256& digest) {
+    if (!file_) {  // memory: the whole data is there already
+        digest.add(buffer_);
+        hashed_ = buffer_.size();
+        return;
+    }
+    hashedBuffer_.resize(buffer_.size());
+    hasher_ = std::make_unique<PieceHasher>(digest);
+}
+
 std::uint64_t ByteReader::readToEnd() {
     pos_ = fill_;
     while (refill() != kEnd) pos_ = fill_;
+    if (hasher_) hasher_->wait();
     return position();
 }
 

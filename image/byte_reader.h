@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/piece_hasher.h"
 #include "image/sha256.h"
 
 namespace tarvel {
@@ -45,9 +46,10 @@ class ByteReader {
     void seek(std::uint64_t position);
     std::uint64_t size() const { return size_; }
 
-    // Feeds every byte of the file, once, to digest as it is read: a seek back does not
-    // feed it again. From the start of the file only.
-    void hashAsRead(Sha256& digest) { digest_ = &digest; }
+    // Feeds every byte of the file, once, to digest as it is read, on a thread beside the
+    // reading: a seek back does not feed it again. From the start of the file only; the
+    // digest is complete once readToEnd() returns.
+    void hashAsRead(Sha256& digest);
     // Reads on to the end, so that the digest has had every byte; returns how many bytes
     // were read in all.
     std::uint64_t readToEnd();
@@ -57,13 +59,14 @@ class ByteReader {
     int refill();
 
     std::FILE* file_ = nullptr;
-    std::vector<std::uint8_t> buffer_;  // without a file: the whole data
+    std::vector<std::uint8_t> buffer_;        // without a file: the whole data
+    std::vector<std::uint8_t> hashedBuffer_;  // the piece before, which the hasher may read
     std::size_t pos_ = 0;
     std::size_t fill_ = 0;
     std::uint64_t bufferStart_ = 0;
     std::uint64_t size_ = 0;
-    Sha256* digest_ = nullptr;
-    std::uint64_t hashed_ = 0;  // the bytes fed to the digest
+    std::unique_ptr<PieceHasher> hasher_;
+    std::uint64_t hashed_ = 0;  // the bytes handed to the hasher
 };
 
 }  // namespace tarvel

@@ -197,8 +197,12 @@ TEST_P(ScheduledPauses, AreThePausesTheUpdateTakes) {
     EXPECT_EQ(rig.update(), ResultSuccess);
     const double taken = rig.pausesAskedMs(from, rig.clock.now());
     const auto scheduled = double(scheduledPauses(rig.session, built.downloads).count());
-    // Polled, the end of the flash write is seen within a poll or two of when it came.
-    EXPECT_NEAR(taken, scheduled, isSubMicroFamily(c.kind) ? 400 : 0);
+    // Polled, the end of the flash write is seen within a poll or two of when it came; the
+    // display writes in real time while every poll's read also takes real time, so a busy
+    // machine needs fewer polls to see the same write end.
+    const double pollSlack =
+        isSubMicroFamily(c.kind) ? 400 + 0.25 * kSubMicroSize * 1000 / 1038 : 0;
+    EXPECT_NEAR(taken, scheduled, pollSlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(

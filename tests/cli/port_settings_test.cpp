@@ -30,6 +30,9 @@ TEST(PortSettings, KeysAndValuesAreUnescapedAsQSettingsWritesThem) {
 }
 
 TEST(PortSettings, FileGivesThePortsGroupInEitherForm) {
+#ifdef _WIN32
+    GTEST_SKIP() << "On Windows the wizard keeps its settings in the registry, not in a file";
+#endif
     test::TempDir dir;
     const auto file = dir.write("ports.ini",
                                 "[General]\nPorts\\COM6=\"tcp://display:5000\"\nOther=1\n\n"

@@ -19,6 +19,19 @@ namespace {
 
 constexpr long kMiB = 1024;  // in KiB
 
+// ThreadSanitizer's shadow of every byte touched would count in the peak.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kPeakIsShadowed = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kPeakIsShadowed = true;
+#else
+constexpr bool kPeakIsShadowed = false;
+#endif
+#else
+constexpr bool kPeakIsShadowed = false;
+#endif
+
 // A line of /proc/self/status, in KiB; -1 when missing.
 long statusKib(const std::string& field) {
     std::ifstream status("/proc/self/status");
@@ -58,6 +71,7 @@ ChildLoad loadInChild(const std::string& folder, const std::string& name) {
 }
 
 TEST(LoadMemory, TwoGigabytesOfZerosAreRefusedInAFewMegabytes) {
+    if (kPeakIsShadowed) GTEST_SKIP() << "the sanitizer's shadow memory counts in the peak";
     TempDir dir;
     std::filesystem::resize_file(dir.write("disk.img", ""), std::uintmax_t{2} << 30);
     const ChildLoad load = loadInChild(dir.folder(), "disk.img");
@@ -67,6 +81,7 @@ TEST(LoadMemory, TwoGigabytesOfZerosAreRefusedInAFewMegabytes) {
 }
 
 TEST(LoadMemory, MainFirmwareTakesAboutItsData) {
+    if (kPeakIsShadowed) GTEST_SKIP() << "the sanitizer's shadow memory counts in the peak";
     TempDir dir;
     constexpr std::size_t kData = 8 << 20;
     std::vector<std::uint8_t> data(kData);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -60,6 +61,23 @@ TEST(BashCompletion, PortOffersThePortsTheToolLists) {
     const auto afterEquals = offered(tool + " update x.hex --port=COM4", config.path().string());
     EXPECT_TRUE(afterEquals.count("COM40")) << afterEquals.size();
     for (const std::string& port : afterEquals) EXPECT_EQ(port.rfind("COM4", 0), 0u) << port;
+}
+
+// Each command's options as its help lists them are the ones the completion offers.
+TEST(BashCompletion, OffersEveryOptionTheHelpLists) {
+    if (!std::filesystem::exists(kLibrary)) GTEST_SKIP() << "bash-completion is not installed";
+    TempDir config;
+    for (const std::string command : {"info", "plan", "discover", "update", "ports"}) {
+        std::set<std::string> listed;
+        std::istringstream help(runTool({command, "--help"}).out);
+        for (std::string line; std::getline(help, line);) {
+            std::smatch option;
+            if (std::regex_search(line, option, std::regex("^  (?:-[a-z],)?(--[a-z-]+)")))
+                listed.insert(option[1]);
+        }
+        EXPECT_EQ(offered("tarvel-flash " + command + " --", config.path().string()), listed)
+            << command;
+    }
 }
 
 }  // namespace

@@ -18,13 +18,6 @@
 namespace tarvel::cli {
 namespace {
 
-std::string grouped(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
-
 // Fewer bytes than this in a phase tell no rate: the first are control frames whose
 // answers are waited out.
 constexpr std::uint64_t kRateSampleBytes = 1024;
@@ -72,6 +65,13 @@ std::uint64_t updateBytes(const UpdateDownloads& downloads) {
     return downloads.dataPhase().size() + isp;
 }
 
+std::string thousandsText(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
 std::string rateText(double bytesPerSecond) {
     if (bytesPerSecond <= 0) return "";
     char text[24];
@@ -90,7 +90,7 @@ std::string timeLeftText(double seconds) {
 }
 
 std::string transferText(const TransferProgress& p) {
-    std::string text = grouped(p.sent) + " of " + grouped(p.total) + " bytes";
+    std::string text = thousandsText(p.sent) + " of " + thousandsText(p.total) + " bytes";
     if (p.bytesPerSecond > 0) text += "  " + rateText(p.bytesPerSecond);
     if (p.secondsLeft) text += "  " + timeLeftText(*p.secondsLeft);
     return text;

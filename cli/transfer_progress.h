@@ -53,6 +53,8 @@ std::uint64_t updateBytes(const UpdateDownloads& downloads);
 std::string transferText(const TransferProgress& progress);
 // "4.1 kB/s"; empty when nothing was sent yet.
 std::string rateText(double bytesPerSecond);
+// 1034816 as "1,034,816": every count of bytes and blocks people read.
+std::string thousandsText(std::uint64_t n);
 // "1:05"
 std::string durationText(double seconds);
 // "0:05 left": whole seconds, rounded up.

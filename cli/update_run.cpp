@@ -6,6 +6,7 @@
 #include "cli/live_screen.h"
 #include "cli/port_report.h"
 #include "cli/signal_stop.h"
+#include "cli/transfer_progress.h"
 #include "image/image_kind.h"
 #include "link/power_on.h"
 #include "link/update_worker.h"
@@ -30,14 +31,6 @@ class FailureKeeper final : public EngineObserver {
     std::optional<UpdateFailure> failure_;
 };
 
-// 67584 as "67,584".
-std::string grouped(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
-
 std::size_t firmwareDataBytes(const UpdateDownloads& d) {
     std::size_t bytes = 0;
     for (const FirmwareBlockCall& call : d.blockCalls)
@@ -46,7 +39,7 @@ std::size_t firmwareDataBytes(const UpdateDownloads& d) {
 }
 
 std::string plural(std::size_t n, const char* one) {
-    return grouped(n) + " " + one + (n == 1 ? "" : "s");
+    return thousandsText(n) + " " + one + (n == 1 ? "" : "s");
 }
 
 std::size_t updateBlocks(const UpdateDownloads& d) {

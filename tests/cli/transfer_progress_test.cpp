@@ -71,6 +71,8 @@ TEST(TransferProgress, TextGroupsThousandsAndRoundsTheTimeLeftUp) {
     EXPECT_EQ(durationText(59.6), "1:00");
     EXPECT_EQ(durationText(3600), "60:00");
     EXPECT_EQ(rateText(0), "");
+    EXPECT_EQ(thousandsText(999), "999");
+    EXPECT_EQ(thousandsText(1000), "1,000");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The memory a load takes follows what an update would send, never the file's size: a
 // 2 GB file of zeros is refused within a few megabytes, and a main firmware image takes
 // about its data. Measured in a child process, as the growth of its peak resident memory.
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,9 @@ namespace {
 
 constexpr long kMiB = 1024;  // in KiB
 
-// ThreadSanitizer's shadow of every byte touched would count in the peak.
-#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's shadow of every byte touched would count in the peak; Windows has no
+// fork, nor /proc to read a peak from.
+#if defined(_WIN32) || defined(__SANITIZE_THREAD__)
 constexpr bool kPeakIsShadowed = true;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
@@ -48,6 +51,11 @@ struct ChildLoad {
 };
 
 ChildLoad loadInChild(const std::string& folder, const std::string& name) {
+#if defined(_WIN32)
+    (void)folder;
+    (void)name;
+    return {};
+#else
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -68,10 +76,11 @@ ChildLoad loadInChild(const std::string& folder, const std::string& name) {
     int status = 0;
     waitpid(pid, &status, 0);
     return {read && WIFEXITED(status) && WEXITSTATUS(status) == 0, grown[0] == 1, grown[1]};
+#endif
 }
 
 TEST(LoadMemory, TwoGigabytesOfZerosAreRefusedInAFewMegabytes) {
-    if (kPeakIsShadowed) GTEST_SKIP() << "the sanitizer's shadow memory counts in the peak";
+    if (kPeakIsShadowed) GTEST_SKIP() << "no peak memory to measure here";
     TempDir dir;
     std::filesystem::resize_file(dir.write("disk.img", ""), std::uintmax_t{2} << 30);
     const ChildLoad load = loadInChild(dir.folder(), "disk.img");
@@ -81,7 +90,7 @@ TEST(LoadMemory, TwoGigabytesOfZerosAreRefusedInAFewMegabytes) {
 }
 
 TEST(LoadMemory, MainFirmwareTakesAboutItsData) {
-    if (kPeakIsShadowed) GTEST_SKIP() << "the sanitizer's shadow memory counts in the peak";
+    if (kPeakIsShadowed) GTEST_SKIP() << "no peak memory to measure here";
     TempDir dir;
     constexpr std::size_t kData = 8 << 20;
     std::vector<std::uint8_t> data(kData);

@@ -42,7 +42,7 @@ int runDiscover(const DiscoverOptions& options) {
     UpdateSession& session = run.session;
     std::FILE* human = run.human;
     if (run.style.statuses) std::fprintf(human, "Looking for Display...\n");
-    Discovery discovery(session, run.link.opener(), run.link.clock(), run.printer,
+    Discovery discovery(session, run.opener(), run.link.clock(), run.printer,
                         options.link.configuredRate());
     if (choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(options.link, choice));
     const bool found = discovery.run() == DiscoveryFound;

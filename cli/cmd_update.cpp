@@ -76,7 +76,7 @@ RunEnd runChain(const UpdateOptions& options, OneDisplayRun& run, const PortChoi
     if (std::string problem = checkRunFiles(files); !problem.empty()) return {ExitUsage, problem};
     if (!run.link.openTrace()) return {ExitUsage, "cannot write the trace to " + files.trace};
     if (run.style.statuses) std::fprintf(run.human, "Looking for Display...\n");
-    TransferMeter meter(run.link.opener(), run.link.clock(), run.printer);
+    TransferMeter meter(run.opener(), run.link.clock(), run.printer);
     run.signals.estimateFrom(&meter);
     SingleRunPrinter listener(run, options.link.output, choice, meter, downloads);
     RunEnd end = updateDisplay({.options = options,

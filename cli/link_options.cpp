@@ -112,6 +112,10 @@ OneDisplayRun::OneDisplayRun(const LinkOptions& options, const PortChoice& choic
       printer(human, &screen, style),
       link(options, choice, &signals.stop()) {
     signals.showOn(&screen, colourOn(options.output, stderr));
+    if (style.verbose)
+        narrator = std::make_unique<NarratingPortOpener>(
+            link.opener(), [this](const std::string& line) { screen.note(stderr, "  " + line); },
+            [names = choice.names](const std::string& name) { return names.shown(name); });
     applyLinkOptions(options, choice, session);
 }
 

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/frame_narrator.h"
 #include "cli/live_screen.h"
 #include "cli/output_options.h"
 #include "cli/port_choice.h"
@@ -100,6 +101,8 @@ void applyLinkOptions(const LinkOptions& options, const PortChoice& choice, Upda
 // when a signal asks.
 struct OneDisplayRun {
     OneDisplayRun(const LinkOptions& options, const PortChoice& choice, bool json);
+    // The link's opener; under --verbose it tells of every frame and answer.
+    PortOpener& opener() { return narrator ? *narrator : link.opener(); }
 
     UpdateSession session;
     std::FILE* human;
@@ -108,6 +111,7 @@ struct OneDisplayRun {
     LiveScreen screen;
     ProgressPrinter printer;
     RunLink link;
+    std::unique_ptr<NarratingPortOpener> narrator;
 };
 
 }  // namespace tarvel::cli

@@ -153,4 +153,64 @@ Bytes finishSubMicro() {
 
 }  // namespace loader
 
+namespace {
+// The loader's commands, as the frames above build them (the command follows the length).
+const char* loaderFrameName(std::span<const std::uint8_t> frame) {
+    switch (frame[1]) {
+        case 0x0A:
+            return "check";
+        case 0x12:
+            return "identify";
+        case 0x20:
+            return frame[2] == 0x01 ? "restart" : "stay";
+        case 0x09:
+            return "sync";
+        case 0x13:
+        case 0x53:
+            return "ISP record";
+        case 0x1D:
+            return "end of ISP";
+        case 0x1C:
+            return "erase information";
+        case 0x19:
+            return "erase";
+        case 0x10:
+            return "firmware block";
+        case kBlockDownloadCommand:
+            switch (frame[2]) {
+                case kSubMicroCode:
+                    return "sub-micro block";
+                case kVgaEdidBlock:
+                    return "VGA EDID block";
+                case kDviEdidBlock:
+                    return "DVI EDID block";
+                case kWriteFlashSubMicro:
+                case kWriteFlashMcu:
+                    return "write flash";
+                case 0x03:
+                    return "finish sub-micro";
+            }
+    }
+    return "frame";
+}
+
+bool isControlFrame(std::span<const std::uint8_t> frame) {
+    if (frame.size() < 7 || frame.size() > 8) return false;
+    if (frame.front() != kControlStart || frame.back() != kControlEnd) return false;
+    return std::all_of(frame.begin() + 3, frame.begin() + 6,
+                       [](std::uint8_t c) { return c >= 'A' && c <= 'Z'; });
+}
+}  // namespace
+
+std::string frameName(std::span<const std::uint8_t> frame) {
+    if (isControlFrame(frame)) {
+        const std::string letters(frame.begin() + 3, frame.begin() + 6);
+        if (frame[2] == kOperationSet && frame.size() == 8)
+            return letters + "=" + std::to_string(frame[6]);
+        return letters + "?";
+    }
+    if (frame.size() < 3) return "frame";
+    return loaderFrameName(frame);
+}
+
 }  // namespace tarvel

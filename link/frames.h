@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,10 @@ std::optional<RpoAnswer> findRpoAnswer(std::span<const std::uint8_t> answer);
 std::optional<bool> powAnswerPoweredOn(std::span<const std::uint8_t> answer);
 
 // ---- The fixed loader frames the system sends.
+// What a frame the host sends is, for people: "URT=0", "MNA?", "sync", "ISP record",
+// "firmware block", "sub-micro block", "write flash", ...; "frame" when none of these.
+std::string frameName(std::span<const std::uint8_t> frame);
+
 namespace loader {
 Bytes check();           // 03 0A F3
 Bytes identify();        // 04 12 0D DD

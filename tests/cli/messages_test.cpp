@@ -523,6 +523,24 @@ INSTANTIATE_TEST_SUITE_P(
         TimeLeftCase{"SlowErase", kMainSample, {{"modelName", "TVL-5500"}, {"eraseMs", 8000}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// -v tells of every frame and its answer as they happen, a retry as the same frame again.
+TEST_F(ToolMessages, VerboseNamesEachFrameAndEachRetry) {
+    startDisplay(
+        {{"start", "on"},
+         {"modelName", "TVL-5500"},
+         {"faults", {{{"frame", "isp-record"}, {"action", "nak"}, {"index", 1}, {"times", 1}}}}});
+    ToolRun run = update(kMainSample, {"-v"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    for (const std::string& line : std::vector<std::string>{
+             "  opened " + sim->portPath() + "\n", "  sent URT=0 (8 bytes)\n",
+             "  sent ISP record (255 bytes)\n  answer: NAK\n  sent ISP record again\n  answer: "
+             "ACK\n",
+             "  sent erase (5 bytes)\n", "  sent firmware block (4,111 bytes)\n  answer: ACK\n",
+             "  sent restart (4 bytes)\n"})
+        EXPECT_TRUE(contains(run.err, line)) << line << "\n" << run.err;
+    EXPECT_FALSE(contains(update(kMainSample).err, "  sent ")) << "only when asked";
+}
+
 // --baud-index sets the rate at which discovery reaches the display's control side.
 TEST_F(ToolMessages, BaudIndexReachesADisplayAtItsControlRate) {
     startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}, {"controlBaud", 9600}});

@@ -45,7 +45,8 @@ Screen drawn(const std::string& bytes, std::size_t columns, std::size_t rows) {
     auto top = [&] { return s.lines.size() > rows ? s.lines.size() - rows : 0; };
     auto put = [&](char c) {
         if (col >= columns) {
-            if (s.lines[row].find('%') != std::string::npos) s.wrappedLiveLines.push_back(s.lines[row]);
+            if (s.lines[row].find('%') != std::string::npos)
+                s.wrappedLiveLines.push_back(s.lines[row]);
             col = 0;
             if (++row == s.lines.size()) s.lines.emplace_back();
         }
@@ -83,8 +84,7 @@ Screen drawn(const std::string& bytes, std::size_t columns, std::size_t rows) {
 class TerminalWindow {
   public:
     TerminalWindow(std::size_t columns, std::size_t rows) : columns_(columns), rows_(rows) {
-        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
-                     0};
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) master_ = slave_ = -1;
         reader_ = std::thread([this] { read(); });
     }
@@ -146,8 +146,7 @@ class TerminalWindow {
     void resize(std::size_t columns, std::size_t rows) {
         columns_ = columns;
         rows_ = rows;
-        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
-                     0};
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
         ::ioctl(master_, TIOCSWINSZ, &size);
     }
 
@@ -185,9 +184,9 @@ class TerminalWindow {
 };
 
 std::size_t linesStartingWith(const Screen& screen, const std::string& start) {
-    return static_cast<std::size_t>(std::count_if(
-        screen.lines.begin(), screen.lines.end(),
-        [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
+    return static_cast<std::size_t>(
+        std::count_if(screen.lines.begin(), screen.lines.end(),
+                      [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
 }
 
 std::vector<std::string> update(const std::vector<std::string>& ports,
@@ -202,11 +201,14 @@ std::vector<std::string> update(const std::vector<std::string>& ports,
 // tests act in).
 SimProcess displays(const TempDir& dir, int count, std::vector<std::string> more = {}) {
     std::vector<std::string> args{
-        "--count",    std::to_string(count),
-        "--time-scale", kScale,
-        "--scenario", SimProcess::writeScenario(dir, {{"start", "on"}, {"modelName", "TVL-5500"},
-                                                      {"eraseMs", 4000}})
-                          .string()};
+        "--count",
+        std::to_string(count),
+        "--time-scale",
+        kScale,
+        "--scenario",
+        SimProcess::writeScenario(dir,
+                                  {{"start", "on"}, {"modelName", "TVL-5500"}, {"eraseMs", 4000}})
+            .string()};
     args.insert(args.end(), more.begin(), more.end());
     return SimProcess(args);
 }
@@ -235,10 +237,8 @@ TEST(ToolInATerminal, SingleUpdateFitsEightyColumnsAndEndsAtOneHundredPercent) {
 // live row and one summary row at the end, none wrapped or left behind by a redraw.
 TEST(ToolInATerminal, FleetOfEightFitsEightyColumnsWithOneFailure) {
     TempDir dir, failingDir;
-    const auto failing =
-        SimProcess::writeScenario(failingDir, {{"start", "on"},
-                                        {"modelName", "TVL-5500"},
-                                        {"powerLossAfterFrames", 14}});
+    const auto failing = SimProcess::writeScenario(
+        failingDir, {{"start", "on"}, {"modelName", "TVL-5500"}, {"powerLossAfterFrames", 14}});
     SimProcess sim = displays(dir, 8, {"--scenario", "3=" + failing.string()});
     ASSERT_TRUE(sim.started()) << sim.startError();
     TerminalWindow window(80, 24);
@@ -322,9 +322,11 @@ TEST(ToolInATerminal, ProgressAndColourFollowTermAndTheOptions) {
             EXPECT_EQ(got.find('\x1b'), std::string::npos) << c.name << "\n" << shown;
         }
         EXPECT_EQ(shown.find("progress 100%\n") != std::string::npos, c.progressLines)
-            << c.name << "\n" << shown;
+            << c.name << "\n"
+            << shown;
         EXPECT_EQ(shown.find("Download firmware code...") != std::string::npos, c.statuses)
-            << c.name << "\n" << shown;
+            << c.name << "\n"
+            << shown;
         EXPECT_NE(shown.find("TVL5500_V105.hex written to "), std::string::npos) << c.name;
     }
 }

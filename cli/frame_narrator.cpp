@@ -2,22 +2,16 @@
 
 #include <vector>
 
+#include "cli/transfer_progress.h"
 #include "link/frames.h"
 
 namespace tarvel::cli {
 namespace {
 
-std::string grouped(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
-
 std::string answerText(std::span<const std::uint8_t> answer) {
     if (isAck(answer)) return "answer: ACK";
     if (isNak(answer)) return "answer: NAK";
-    return "answer: " + grouped(answer.size()) + (answer.size() == 1 ? " byte" : " bytes");
+    return "answer: " + thousandsText(answer.size()) + (answer.size() == 1 ? " byte" : " bytes");
 }
 
 class NarratingPort final : public SerialPort {
@@ -41,7 +35,7 @@ class NarratingPort final : public SerialPort {
         const bool again = std::equal(bytes.begin(), bytes.end(), last_.begin(), last_.end());
         last_.assign(bytes.begin(), bytes.end());
         say_("sent " + frameName(bytes) +
-             (again ? " again" : " (" + grouped(n) + (n == 1 ? " byte)" : " bytes)")));
+             (again ? " again" : " (" + thousandsText(n) + (n == 1 ? " byte)" : " bytes)")));
         awaitingAnswer_ = true;
         return n;
     }

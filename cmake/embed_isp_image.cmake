@@ -130,12 +130,12 @@ file(WRITE "${OUTPUT}.tmp"
 
 namespace tarvel {
 namespace {
-const std::uint8_t kImage[${size}] = {
+const std::uint8_t ${FUNCTION}Bytes[${size}] = {
     ${bytes}
 };
 }  // namespace
 
-std::span<const std::uint8_t> ${FUNCTION}() { return kImage; }
+std::span<const std::uint8_t> ${FUNCTION}() { return ${FUNCTION}Bytes; }
 
 }  // namespace tarvel
 ")

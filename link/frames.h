@@ -45,7 +45,8 @@ Bytes makeWriteFlash(std::uint8_t subCommand, std::uint16_t count, std::uint16_t
 // FirmwareBlockFrame: 03 10 ED, upper, lower address, N (4 bytes), data, CRC (4 bytes),
 // all high byte first. 15 + N bytes, N from 1 to 4096.
 inline constexpr std::size_t kMaxBlockData = 4096;
-inline constexpr std::size_t kBlockFrameOverhead = 15;
+inline constexpr std::size_t kBlockFrameHeader = 11;  // 03 10 ED, upper, lower, N
+inline constexpr std::size_t kBlockFrameOverhead = kBlockFrameHeader + 4;
 inline constexpr std::size_t kBlockFrameCapacity = kBlockFrameOverhead + kMaxBlockData;  // 4111
 
 // ---- Answer judges. An exact count is the number of bytes received.

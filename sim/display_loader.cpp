@@ -11,7 +11,6 @@ namespace tarvel::sim {
 namespace {
 constexpr std::size_t kSubMicroCapacity = 32768;
 constexpr std::size_t kEdidCapacity = 256;
-constexpr std::size_t kBlockHeader = 11;
 
 std::uint16_t sum16(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint16_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
@@ -99,7 +98,7 @@ Display::Note Display::onFirmwareBlock(const ReceivedFrame& frame, double nowMs)
     const Bytes& b = frame.bytes;
     std::uint16_t upper = be16(b, 3);
     std::uint32_t address = (std::uint32_t{upper} << 16) | be16(b, 5);
-    flash_.write(address, std::span(b).subspan(kBlockHeader, b.size() - kBlockHeader - 4));
+    flash_.write(address, std::span(b).subspan(kBlockFrameHeader, b.size() - kBlockFrameOverhead));
     auto& uppers = counts_.upperAddresses;
     if (std::find(uppers.begin(), uppers.end(), upper) == uppers.end()) uppers.push_back(upper);
     ++blocksSinceErase_;

@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "link/frames.h"
+
 namespace tarvel::sim {
 namespace {
 constexpr std::uint8_t kControlStart = 0x07;
 constexpr std::uint8_t kControlEnd = 0x08;
-constexpr std::size_t kBlockHeader = 11;  // 03 10 ED, upper(2), lower(2), N(4)
-constexpr std::size_t kMaxBlockData = 4096;
 
 bool isBlockStart(const std::vector<std::uint8_t>& b) {
     return b.size() >= 3 && b[0] == 0x03 && b[1] == 0x10 && b[2] == 0xED;
@@ -46,10 +46,10 @@ std::size_t FrameReceiver::expectedLength() const {
         return partial_[2] == 0x01 ? 7 : 8;
     }
     if (!isBlockStart(partial_)) return partial_[0];
-    if (partial_.size() < kBlockHeader) return kBlockHeader;
+    if (partial_.size() < kBlockFrameHeader) return kBlockFrameHeader;
     std::uint32_t n = blockLength(partial_);
-    if (n == 0 || n > kMaxBlockData) return kBlockHeader;
-    return kBlockHeader + n + 4;
+    if (n == 0 || n > kMaxBlockData) return kBlockFrameHeader;
+    return n + kBlockFrameOverhead;
 }
 
 void FrameReceiver::feed(std::uint8_t byte, Step& step) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,5 +27,10 @@ class HostLine {
     // Bytes sent while no host holds the line are lost, as on a real wire.
     virtual void send(std::span<const std::uint8_t> bytes) = 0;
 };
+
+// "what: " and the system's words for errno, for a line that could not be set up.
+inline std::string systemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace tarvel::sim

@@ -13,10 +13,6 @@
 namespace tarvel::sim {
 namespace {
 
-std::string systemError(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
 std::uint32_t baudOf(speed_t speed) {
     struct Rate {
         speed_t code;

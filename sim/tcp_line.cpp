@@ -12,9 +12,6 @@
 
 namespace tarvel::sim {
 namespace {
-std::string systemError(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
 void setNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }

@@ -69,6 +69,11 @@ struct OpenResult {
     std::optional<PortState> state;
 
     const std::string& cause() const { return openFailureCause(state, reason); }
+
+    // A port that did not open: the reason names the device, then what went wrong.
+    static OpenResult failed(OpenError error, const std::string& device, const std::string& what) {
+        return OpenResult{nullptr, error, device + ": " + what};
+    }
 };
 
 // Opens a port by its system name ("\\.\COM5"), resolving it to a device. Injected

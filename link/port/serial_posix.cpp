@@ -69,10 +69,6 @@ OpenError openErrorFor(int error) {
     }
 }
 
-OpenResult failure(OpenError error, const std::string& device, const std::string& what) {
-    return OpenResult{nullptr, error, device + ": " + what};
-}
-
 // Raw mode, so that binary frames pass unchanged: no echo, no line editing, no signal
 // characters, no CR/LF translation, no XON/XOFF (0x11 and 0x13 occur inside frames) and
 // no output processing. Hardware handshake stays as the port reported it.
@@ -251,16 +247,18 @@ std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
 OpenResult heldPort(const std::string& devicePath, const HostFiles& files, bool exclusiveFlag) {
     PortState state = queryPortState(devicePath, files);
     if (state.condition == PortCondition::Busy) {
-        OpenResult busy = failure(OpenError::Busy, devicePath, state.reason);
+        OpenResult busy = OpenResult::failed(OpenError::Busy, devicePath, state.reason);
         busy.state = std::move(state);
         return busy;
     }
-    if (!exclusiveFlag) return failure(OpenError::Busy, devicePath, "in use by another program");
+    if (!exclusiveFlag)
+        return OpenResult::failed(OpenError::Busy, devicePath, "in use by another program");
     // The flag outlives the program that set it (a pty keeps it while its master is open);
     // only root can open the port then, and a run as root clears the flag when it closes.
-    return failure(OpenError::Busy, devicePath,
-                   "marked exclusive (TIOCEXCL), but no program holds it: one that ended left "
-                   "it so; a run as root clears the mark");
+    return OpenResult::failed(
+        OpenError::Busy, devicePath,
+        "marked exclusive (TIOCEXCL), but no program holds it: one that ended left "
+        "it so; a run as root clears the mark");
 }
 
 }  // namespace
@@ -270,11 +268,11 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const Host
     if (fd < 0) {
         const int error = errno;
         if (error == EBUSY) return heldPort(devicePath, files, true);
-        return failure(openErrorFor(error), devicePath, systemMessage(error));
+        return OpenResult::failed(openErrorFor(error), devicePath, systemMessage(error));
     }
     auto fail = [&](OpenError error, const std::string& what) {
         ::close(fd);
-        return failure(error, devicePath, what);
+        return OpenResult::failed(error, devicePath, what);
     };
     // TIOCGSERIAL reports no UART type for every USB adapter and cdc-acm device too, so
     // only the serial core's own record of the slot tells an empty one. It comes before
@@ -291,7 +289,7 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const Host
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK) return heldPort(devicePath, files, false);
-        return failure(openErrorFor(error), devicePath, systemMessage(error));
+        return OpenResult::failed(openErrorFor(error), devicePath, systemMessage(error));
     }
     PortLockFile::Outcome lock = PortLockFile::acquire(devicePath, files);
     if (lock.busy) {
@@ -303,7 +301,7 @@ OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const Host
     auto port = std::make_unique<PosixSerialPort>(fd, clock, found, std::move(lock.lock));
     if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
         const int error = errno;
-        return failure(openErrorFor(error), devicePath, systemMessage(error));
+        return OpenResult::failed(openErrorFor(error), devicePath, systemMessage(error));
     }
     return OpenResult{std::move(port), OpenError::None, {}};
 }

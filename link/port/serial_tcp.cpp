@@ -194,10 +194,6 @@ std::size_t TcpSerialPort::write(std::span<const std::uint8_t> bytes) {
         });
 }
 
-OpenResult failure(OpenError error, const std::string& name, const std::string& what) {
-    return OpenResult{nullptr, error, name + ": " + what};
-}
-
 // Connects one resolved address within the connect timeout; the socket or kNoSocket.
 SocketHandle connectTo(const addrinfo& address, int& error) {
     SocketHandle s = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
@@ -275,9 +271,11 @@ std::optional<TcpAddress> parseTcpPortName(std::string_view name) {
 
 OpenResult openTcpPort(const std::string& name, Clock& clock) {
     const auto address = parseTcpPortName(name);
-    if (!address) return failure(OpenError::NotFound, name, "not a tcp://HOST:PORT address");
+    if (!address)
+        return OpenResult::failed(OpenError::NotFound, name, "not a tcp://HOST:PORT address");
     auto winsock = std::make_unique<WinsockUse>();
-    if (!winsock->started) return failure(OpenError::Other, name, "network not available");
+    if (!winsock->started)
+        return OpenResult::failed(OpenError::Other, name, "network not available");
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -286,7 +284,7 @@ OpenResult openTcpPort(const std::string& name, Clock& clock) {
     addrinfo* found = nullptr;
     const std::string service = std::to_string(address->port);
     if (const int error = ::getaddrinfo(address->host.c_str(), service.c_str(), &hints, &found)) {
-        return failure(OpenError::NotFound, name, ::gai_strerror(error));
+        return OpenResult::failed(OpenError::NotFound, name, ::gai_strerror(error));
     }
     int error = 0;
     SocketHandle s = kNoSocket;
@@ -296,15 +294,15 @@ OpenResult openTcpPort(const std::string& name, Clock& clock) {
     ::freeaddrinfo(found);
     if (s == kNoSocket) {
         if (connectPending(error))
-            return failure(OpenError::NotFound, name, "no answer to the connection");
+            return OpenResult::failed(OpenError::NotFound, name, "no answer to the connection");
         const OpenError kind =
             isPermissionError(error) ? OpenError::PermissionDenied : OpenError::NotFound;
-        return failure(kind, name, socketMessage(error));
+        return OpenResult::failed(kind, name, socketMessage(error));
     }
     if (greetsWithTelnet(s)) {
         closeSocket(s);
-        return failure(OpenError::Refused, name,
-                       "the device server speaks telnet; set the port to raw TCP");
+        return OpenResult::failed(OpenError::Refused, name,
+                                  "the device server speaks telnet; set the port to raw TCP");
     }
     return OpenResult{
         std::make_unique<TcpSerialPort>(s, std::move(winsock), clock), OpenError::None, {}};

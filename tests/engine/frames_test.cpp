@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 #include <string>
 
@@ -59,6 +60,31 @@ TEST(Frames, EveryFixedFrameHasItsExactBytes) {
     for (const FrameCase& frame : sentFrames()) {
         EXPECT_EQ(frame.built, frame.wire) << frame.name;
     }
+}
+
+// The names --verbose gives the frames the host sends.
+TEST(Frames, EachSentFrameHasItsName) {
+    const std::array<std::uint8_t, kBlockDownloadPayload> payload{};
+    const std::vector<std::pair<Bytes, std::string>> cases = {
+        {makeControlQuery("MNA"), "MNA?"},
+        {makeControlSet("URT", 0), "URT=0"},
+        {makeControlSet("POW", 1), "POW=1"},
+        {loader::check(), "check"},
+        {loader::identify(), "identify"},
+        {loader::sync(), "sync"},
+        {loader::stay(), "stay"},
+        {loader::restart(), "restart"},
+        {loader::endOfIsp(), "end of ISP"},
+        {loader::eraseInfo(), "erase information"},
+        {loader::erase(), "erase"},
+        {loader::finishSubMicro(), "finish sub-micro"},
+        {makeLoaderFrame(0x10), "firmware block"},
+        {makeBlockDownload(kSubMicroCode, 0, payload), "sub-micro block"},
+        {makeBlockDownload(kDviEdidBlock, 128, payload), "DVI EDID block"},
+        {makeWriteFlash(kWriteFlashMcu, 0x0080, 0xFFFF), "write flash"},
+        {Bytes{0x03, 0x0C}, "frame"},
+    };
+    for (const auto& [frame, name] : cases) EXPECT_EQ(frameName(frame), name);
 }
 
 TEST(Frames, LoaderFramesSumToZero) {

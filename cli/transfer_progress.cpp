@@ -103,14 +103,14 @@ class TransferMeter::Counters {
         : opener(inner, *this), clock(clock, *this), observer(shown, *this) {}
 
     class CountingPort;
-    class CountingOpener final : public PortOpener {
+    class CountingOpener final : public PortOpenerDecorator {
       public:
         CountingOpener(PortOpener& inner, Counters& counters)
-            : inner_(inner), counters_(counters) {}
-        OpenResult open(const std::string& portName, Clock& clock) override;
+            : PortOpenerDecorator(inner), counters_(counters) {}
 
       private:
-        PortOpener& inner_;
+        std::unique_ptr<SerialPort> wrap(std::unique_ptr<SerialPort> opened, const std::string&,
+                                         Clock&) override;
         Counters& counters_;
     };
     class PauseClock final : public ClockDecorator {
@@ -191,17 +191,10 @@ class TransferMeter::Counters {
     double lastRate_ = 0;
 };
 
-class TransferMeter::Counters::CountingPort final : public SerialPort {
+class TransferMeter::Counters::CountingPort final : public PortDecorator {
   public:
     CountingPort(std::unique_ptr<SerialPort> inner, Counters& counters)
-        : inner_(std::move(inner)), counters_(counters) {}
-    bool setQueueSizes(std::size_t in, std::size_t out) override {
-        return inner_->setQueueSizes(in, out);
-    }
-    bool setLine(std::uint32_t baud) override { return inner_->setLine(baud); }
-    bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
-    bool setTimeouts(const SerialTimeouts& t) override { return inner_->setTimeouts(t); }
-    bool purge() override { return inner_->purge(); }
+        : PortDecorator(std::move(inner)), counters_(counters) {}
     std::size_t write(std::span<const std::uint8_t> bytes) override {
         const std::size_t n = inner_->write(bytes);
         counters_.written(bytes.first(n));
@@ -214,16 +207,12 @@ class TransferMeter::Counters::CountingPort final : public SerialPort {
     }
 
   private:
-    std::unique_ptr<SerialPort> inner_;
     Counters& counters_;
 };
 
-OpenResult TransferMeter::Counters::CountingOpener::open(const std::string& portName,
-                                                         Clock& clock) {
-    OpenResult opened = inner_.open(portName, clock);
-    if (opened.port)
-        opened.port = std::make_unique<CountingPort>(std::move(opened.port), counters_);
-    return opened;
+std::unique_ptr<SerialPort> TransferMeter::Counters::CountingOpener::wrap(
+    std::unique_ptr<SerialPort> opened, const std::string&, Clock&) {
+    return std::make_unique<CountingPort>(std::move(opened), counters_);
 }
 
 void TransferMeter::Counters::begin(std::vector<PhasePauses> schedule, std::uint64_t total,

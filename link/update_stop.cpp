@@ -65,20 +65,11 @@ void UpdateStop::set(State state) {
 
 namespace {
 
-class StoppablePort final : public SerialPort {
+class StoppablePort final : public PortDecorator {
   public:
     StoppablePort(std::unique_ptr<SerialPort> inner, const UpdateStop& stop)
-        : inner_(std::move(inner)), stop_(stop) {}
+        : PortDecorator(std::move(inner)), stop_(stop) {}
 
-    bool setQueueSizes(std::size_t input, std::size_t output) override {
-        return inner_->setQueueSizes(input, output);
-    }
-    bool setLine(std::uint32_t baudRate) override { return inner_->setLine(baudRate); }
-    bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
-    bool setTimeouts(const SerialTimeouts& timeouts) override {
-        return inner_->setTimeouts(timeouts);
-    }
-    bool purge() override { return inner_->purge(); }
     std::size_t write(std::span<const std::uint8_t> bytes) override {
         if (stop_.stopRequested()) return 0;
         return inner_->write(bytes);
@@ -89,7 +80,6 @@ class StoppablePort final : public SerialPort {
     }
 
   private:
-    std::unique_ptr<SerialPort> inner_;
     const UpdateStop& stop_;
 };
 
@@ -97,9 +87,12 @@ class StoppablePort final : public SerialPort {
 
 OpenResult StoppablePortOpener::open(const std::string& portName, Clock& clock) {
     if (stop_.stopRequested()) return {nullptr, OpenError::Other, portName + ": stopped"};
-    OpenResult opened = inner_.open(portName, clock);
-    if (opened.port) opened.port = std::make_unique<StoppablePort>(std::move(opened.port), stop_);
-    return opened;
+    return PortOpenerDecorator::open(portName, clock);
+}
+
+std::unique_ptr<SerialPort> StoppablePortOpener::wrap(std::unique_ptr<SerialPort> opened,
+                                                      const std::string&, Clock&) {
+    return std::make_unique<StoppablePort>(std::move(opened), stop_);
 }
 
 void StoppableClock::sleep(Millis duration) {

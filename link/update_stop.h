@@ -55,13 +55,15 @@ class UpdateStop {
 // Ports whose frames stop when a stop is requested: from then on a write sends nothing,
 // a read returns at once with no answer and an open fails, so that whatever runs (the
 // discovery, a sequence) reaches its ending at once and closes the port.
-class StoppablePortOpener final : public PortOpener {
+class StoppablePortOpener final : public PortOpenerDecorator {
   public:
-    StoppablePortOpener(PortOpener& inner, const UpdateStop& stop) : inner_(inner), stop_(stop) {}
+    StoppablePortOpener(PortOpener& inner, const UpdateStop& stop)
+        : PortOpenerDecorator(inner), stop_(stop) {}
     OpenResult open(const std::string& portName, Clock& clock) override;
 
   private:
-    PortOpener& inner_;
+    std::unique_ptr<SerialPort> wrap(std::unique_ptr<SerialPort> opened,
+                                     const std::string& portName, Clock& clock) override;
     const UpdateStop& stop_;
 };
 

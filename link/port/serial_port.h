@@ -84,4 +84,44 @@ class PortOpener {
     virtual OpenResult open(const std::string& portName, Clock& clock) = 0;
 };
 
+// A port that passes every call to the one it wraps, as ClockDecorator does for clocks: the
+// ports that add to another (tracing, stopping, counting, a test's cut line) override only
+// what they add.
+class PortDecorator : public SerialPort {
+  public:
+    explicit PortDecorator(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+    bool setQueueSizes(std::size_t input, std::size_t output) override {
+        return inner_->setQueueSizes(input, output);
+    }
+    bool setLine(std::uint32_t baudRate) override { return inner_->setLine(baudRate); }
+    bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
+    bool setTimeouts(const SerialTimeouts& timeouts) override {
+        return inner_->setTimeouts(timeouts);
+    }
+    bool purge() override { return inner_->purge(); }
+    std::size_t write(std::span<const std::uint8_t> bytes) override { return inner_->write(bytes); }
+    ReadResult read(std::span<std::uint8_t> buffer) override { return inner_->read(buffer); }
+
+  protected:
+    std::unique_ptr<SerialPort> inner_;
+};
+
+// An opener that opens through another and hands out each port it opened wrapped.
+class PortOpenerDecorator : public PortOpener {
+  public:
+    explicit PortOpenerDecorator(PortOpener& inner) : inner_(inner) {}
+    OpenResult open(const std::string& portName, Clock& clock) override {
+        OpenResult opened = inner_.open(portName, clock);
+        if (opened.port) opened.port = wrap(std::move(opened.port), portName, clock);
+        return opened;
+    }
+
+  protected:
+    // The port to hand out in place of the one the inner opener opened.
+    virtual std::unique_ptr<SerialPort> wrap(std::unique_ptr<SerialPort> opened,
+                                             const std::string& portName, Clock& clock) = 0;
+
+    PortOpener& inner_;
+};
+
 }  // namespace tarvel

@@ -17,18 +17,15 @@ std::string describeTimeouts(const SerialTimeouts& t) {
     return text;
 }
 
-class TracingPort final : public SerialPort {
+class TracingPort final : public PortDecorator {
   public:
     TracingPort(std::unique_ptr<SerialPort> inner, std::string name, Clock& clock, TraceLog& log)
-        : inner_(std::move(inner)), name_(std::move(name)), clock_(clock), log_(log) {}
+        : PortDecorator(std::move(inner)), name_(std::move(name)), clock_(clock), log_(log) {}
     ~TracingPort() override {
         inner_.reset();
         log_.add(event(Kind::Close));
     }
 
-    bool setQueueSizes(std::size_t input, std::size_t output) override {
-        return inner_->setQueueSizes(input, output);
-    }
     bool setLine(std::uint32_t baudRate) override {
         bool ok = inner_->setLine(baudRate);
         TraceEvent e = event(Kind::Line);
@@ -37,7 +34,6 @@ class TracingPort final : public SerialPort {
         log_.add(std::move(e));
         return ok;
     }
-    bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
     bool setTimeouts(const SerialTimeouts& timeouts) override {
         bool ok = inner_->setTimeouts(timeouts);
         TraceEvent e = event(Kind::Timeouts);
@@ -75,7 +71,6 @@ class TracingPort final : public SerialPort {
         return e;
     }
 
-    std::unique_ptr<SerialPort> inner_;
     std::string name_;
     Clock& clock_;
     TraceLog& log_;

@@ -95,40 +95,31 @@ std::size_t threadCount() {
 // A port opener that stops the simulator process as soon as the engine has written the
 // frame's n-th copy, before the write returns: the engine goes on with its line gone,
 // however late a watching thread would have been woken on a busy machine.
-class LineCuttingOpener final : public PortOpener {
+class LineCuttingOpener final : public PortOpenerDecorator {
   public:
     LineCuttingOpener(PortOpener& inner, SimProcess& sim, LineCut cut)
-        : inner_(inner), sim_(sim), cut_(std::move(cut)) {}
-    OpenResult open(const std::string& portName, Clock& clock) override {
-        OpenResult r = inner_.open(portName, clock);
-        if (r.port) r.port = std::make_unique<Port>(std::move(r.port), *this);
-        return r;
-    }
+        : PortOpenerDecorator(inner), sim_(sim), cut_(std::move(cut)) {}
     bool cutMade() const { return cutMade_; }
 
   private:
-    class Port final : public SerialPort {
+    class Port final : public PortDecorator {
       public:
         Port(std::unique_ptr<SerialPort> inner, LineCuttingOpener& owner)
-            : inner_(std::move(inner)), owner_(owner) {}
-        bool setQueueSizes(std::size_t input, std::size_t output) override {
-            return inner_->setQueueSizes(input, output);
-        }
-        bool setLine(std::uint32_t baudRate) override { return inner_->setLine(baudRate); }
-        bool getTimeouts(SerialTimeouts& out) override { return inner_->getTimeouts(out); }
-        bool setTimeouts(const SerialTimeouts& t) override { return inner_->setTimeouts(t); }
-        bool purge() override { return inner_->purge(); }
+            : PortDecorator(std::move(inner)), owner_(owner) {}
         std::size_t write(std::span<const std::uint8_t> bytes) override {
             const std::size_t n = inner_->write(bytes);
             owner_.written(bytes);
             return n;
         }
-        ReadResult read(std::span<std::uint8_t> buffer) override { return inner_->read(buffer); }
 
       private:
-        std::unique_ptr<SerialPort> inner_;
         LineCuttingOpener& owner_;
     };
+
+    std::unique_ptr<SerialPort> wrap(std::unique_ptr<SerialPort> opened, const std::string&,
+                                     Clock&) override {
+        return std::make_unique<Port>(std::move(opened), *this);
+    }
 
     void written(std::span<const std::uint8_t> bytes) {
         if (cutMade_ ||
@@ -139,7 +130,6 @@ class LineCuttingOpener final : public PortOpener {
         cutMade_ = true;
     }
 
-    PortOpener& inner_;
     SimProcess& sim_;
     LineCut cut_;
     std::size_t copies_ = 0;

@@ -8,6 +8,7 @@
 #include "cli/exit_status.h"
 #include "cli/help_text.h"
 #include "cli/json_records.h"
+#include "cli/station.h"
 #include "cli/suggestion.h"
 #include "tarvel/build_id.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     tarvel::cli::addDiscoverCommand(app, exitStatus);
     tarvel::cli::addUpdateCommand(app, exitStatus);
     tarvel::cli::addPortsCommand(app, exitStatus);
+    tarvel::cli::addStationCommand(app, exitStatus);
     app.add_subcommand("help", "Show the options of a command: help COMMAND is COMMAND --help");
     std::vector<std::string> args = argumentsOf(argc, argv);
     const bool json = asksForJson(args);

@@ -1,0 +1,222 @@
+// tarvel-flash station as a process, against simulator processes that come and go: a
+// pty link that appears when the simulator starts and disappears when it stops.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "tests/support/sim_process.h"
+#include "tests/support/tool_process.h"
+
+namespace tarvel::test {
+namespace {
+
+constexpr const char* kScale = "0.1";
+const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
+const std::string kEdidSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_VGA.ddc";
+const nlohmann::json kGoodDisplay{{"start", "off"}, {"modelName", "TVL-5500"}, {"eraseMs", 500}};
+
+std::vector<nlohmann::json> jsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.back() == '}') lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+// A station running in the background, its output in files.
+class StationProcess {
+  public:
+    StationProcess(const TempDir& dir, std::vector<std::string> args)
+        : out_(dir.path() / ("station-out" + std::to_string(++runs_))),
+          err_(dir.path() / ("station-err" + std::to_string(runs_))) {
+        args.insert(args.begin(), {toolExecutable(), "station"});
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~StationProcess() {
+        if (pid_ > 0) stopWith(SIGKILL);
+    }
+    std::vector<nlohmann::json> events() const { return jsonLines(readWhole(out_)); }
+    std::string err() const { return readWhole(err_); }
+    // Until some event satisfies the test, or the time is up.
+    bool waitFor(const std::function<bool(const std::vector<nlohmann::json>&)>& test,
+                 std::chrono::seconds limit = std::chrono::seconds(30)) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (test(events())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    int stopWith(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    static inline int runs_ = 0;
+    std::filesystem::path out_, err_;
+    pid_t pid_ = -1;
+};
+
+std::size_t countOf(const std::vector<nlohmann::json>& events, const std::string& port,
+                    const std::string& type, const std::string& event = "") {
+    return std::count_if(events.begin(), events.end(), [&](const nlohmann::json& e) {
+        return e.value("port", "") == port && e.value("type", "") == type &&
+               (event.empty() || e.value("event", "") == event);
+    });
+}
+
+std::unique_ptr<SimProcess> displayAt(const TempDir& dir, const std::filesystem::path& link) {
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{
+        "--link", link.string(), "--scenario", dir.write("good.json", kGoodDisplay.dump()).string(),
+        "--time-scale", kScale});
+    EXPECT_TRUE(sim->started()) << sim->startError();
+    return sim;
+}
+
+// Two ports: a display appears on one, a second on the other while the first is being
+// updated; the first, standing still once done, is not updated again; pulled and plugged
+// in again, it is a new display and is updated again. Ctrl+C ends the station.
+TEST(Station, EachAppearingDisplayIsUpdatedOnce) {
+    TempDir dir;
+    const std::string a = (dir.path() / "displayA").string();
+    const std::string b = (dir.path() / "displayB").string();
+    StationProcess station(dir,
+                           {kMainSample, "--port", a, "--port", b, "--json", "--time-scale", kScale,
+                            "--gone-after", "1", "--log", (dir.path() / "line.log").string()});
+    auto simA = displayAt(dir, a);
+    ASSERT_TRUE(station.waitFor([&](const auto& e) {
+        return countOf(e, a, "station", "appeared");
+    })) << station.err();
+    auto simB = displayAt(dir, b);
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, b, "display") == 1; }))
+        << station.err();
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, a, "display") == 1; }));
+    // The first began before the second and they overlapped: the second appeared before the
+    // first's update ended.
+    const auto events = station.events();
+    std::size_t bAppeared = 0, aEnded = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].value("port", "") == b && events[i].value("event", "") == "appeared")
+            bAppeared = i;
+        if (events[i].value("port", "") == a && events[i].value("type", "") == "display")
+            aEnded = i;
+    }
+    EXPECT_LT(bAppeared, aEnded) << "the second display waited for the first";
+    // Standing still for longer than a whole update: no second update.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_EQ(countOf(station.events(), a, "display"), 1u);
+    EXPECT_EQ(simA->flashDump(), simB->flashDump());
+    simA->stop();
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, a, "station", "gone"); }));
+    simA = displayAt(dir, a);
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, a, "display") == 2; }))
+        << station.err();
+    EXPECT_EQ(station.stopWith(SIGINT), 0) << station.err();
+    const auto all = station.events();
+    EXPECT_EQ(countOf(all, a, "display"), 2u);
+    EXPECT_EQ(countOf(all, b, "display"), 1u);
+    for (const auto& e : all) {
+        if (e["type"] == "display") {
+            EXPECT_EQ(e["outcome"], "success") << e.dump();
+        }
+    }
+    EXPECT_EQ(jsonLines(readWhole(dir.path() / "line.log")).size(), 3u);
+}
+
+// The serial text of an EDID's descriptor 0xFF, as the display holds it.
+std::optional<std::string> edidSerialOf(const nlohmann::json& summary) {
+    std::vector<int> bytes;
+    std::istringstream hex(summary["edid"]["hex"].get<std::string>());
+    for (std::string byte; hex >> byte;) bytes.push_back(std::stoi(byte, nullptr, 16));
+    for (std::size_t at = 54; at + 18 <= std::min<std::size_t>(bytes.size(), 126); at += 18)
+        if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 3] == 0xFF) {
+            std::string text;
+            for (std::size_t i = at + 5; i < at + 18 && bytes[i] != 0x0A; ++i)
+                text += static_cast<char>(bytes[i]);
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        }
+    return std::nullopt;
+}
+
+// The station killed at random moments of an EDID update, again and again, each time
+// started again with the same log: before the journal is written, between it and the first
+// frame, in the middle of the write, after it. No display ever holds a serial another
+// display got, and every serial in the log is one no other display holds.
+TEST(Station, KilledAnywhereNeverGivesASerialTwice) {
+    TempDir dir;
+    const std::string port = (dir.path() / "display").string();
+    const std::string log = (dir.path() / "edid.log").string();
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> killAfterMs(0, 1500);
+    std::map<std::string, int> holders;  // serial: how many displays hold it
+    const int kRounds = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        auto sim = displayAt(dir, port);
+        StationProcess station(
+            dir, {kEdidSample, "--port", port, "--json", "--time-scale", "0.05", "--serial-pattern",
+                  "TV{:06}", "--first", "1201", "--log", log});
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+        station.stopWith(SIGKILL);
+        sim->stop();
+        if (auto serial = edidSerialOf(sim->summary()); serial && serial->starts_with("TV"))
+            ++holders[*serial];
+    }
+    // A last run that is not killed: it starts (the journal and the log agree) and updates.
+    auto sim = displayAt(dir, port);
+    StationProcess station(dir, {kEdidSample, "--port", port, "--json", "--time-scale", "0.05",
+                                 "--serial-pattern", "TV{:06}", "--first", "1201", "--log", log});
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, port, "display") == 1; }))
+        << station.err();
+    EXPECT_EQ(station.stopWith(SIGINT), 0);
+    sim->stop();
+    const auto last = edidSerialOf(sim->summary());
+    ASSERT_TRUE(last);
+    ++holders[*last];
+    for (const auto& [serial, count] : holders) EXPECT_EQ(count, 1) << serial << " used twice";
+    std::set<std::string> logged;
+    for (const auto& r : jsonLines(readWhole(log)))
+        EXPECT_TRUE(logged.insert(r["edid"]["serial"]).second) << r.dump();
+    EXPECT_TRUE(logged.count(*last));
+    EXPECT_GE(holders.size(), 2u) << "the kills came too early to test anything";
+}
+
+// The journal and the log disagree (the journal was put back from an old copy): the
+// station refuses to start and says how to go on.
+TEST(Station, RefusesAJournalBehindTheLog) {
+    TempDir dir;
+    const auto log = dir.write("edid.log", R"({"edid":{"serial":"TV001205"}})"
+                                           "\n");
+    dir.write("edid.log.serials", "plan pattern TV{:06}\nnext 1203\n");
+    const ToolRun run = runTool({"station", kEdidSample, "--port", (dir.path() / "none").string(),
+                                 "--serial-pattern", "TV{:06}", "--log", log.string()});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find("TV001205"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--first 1206"), std::string::npos) << run.err;
+    // Started past the last serial used, it runs until Ctrl+C.
+    StationProcess past(
+        dir, {kEdidSample, "--port", (dir.path() / "none").string(), "--serial-pattern", "TV{:06}",
+              "--first", "1206", "--log", log.string()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(past.stopWith(SIGINT), 0) << past.err();
+}
+
+}  // namespace
+}  // namespace tarvel::test

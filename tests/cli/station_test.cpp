@@ -220,3 +220,31 @@ TEST(Station, RefusesAJournalBehindTheLog) {
 
 }  // namespace
 }  // namespace tarvel::test
+
+namespace tarvel::test {
+namespace {
+
+// --on-result: the user's command runs with the result in its environment; a port name
+// full of shell syntax reaches the command as a value, never as part of its text.
+TEST(Station, OnResultGetsTheResultInItsEnvironmentOnly) {
+    TempDir dir;
+    const std::string port = (dir.path() / "d;touch $(echo pwned)").string();
+    const auto results = dir.path() / "results";
+    auto sim = displayAt(dir, port);
+    StationProcess station(
+        dir, {kEdidSample, "--port", port, "--json", "--time-scale", "0.05", "--on-result",
+              "env | grep ^TARVEL_RESULT_ >> '" + results.string() + "'"});
+    ASSERT_TRUE(station.waitFor([&](const auto&) {
+        return readWhole(results).find("TARVEL_RESULT_SERIAL") != std::string::npos;
+    })) << station.err();
+    EXPECT_EQ(station.stopWith(SIGINT), 0);
+    const std::string text = readWhole(results);
+    EXPECT_NE(text.find("TARVEL_RESULT_PORT=" + port + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("TARVEL_RESULT_OUTCOME=success\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("TARVEL_RESULT_EXIT_STATUS=0\n"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+}  // namespace
+}  // namespace tarvel::test

@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UpdateSession session;
     const bool discovery = run & 1;
     const std::uint8_t kindChoice = (run >> 1) % 8;
-    session.image.kind = kindChoice == 7 ? std::uint8_t{9} : kindChoice;
+    session.image.kind = static_cast<ImageKind>(kindChoice == 7 ? 9 : kindChoice);  // 9: no kind
     session.image.modelName = "QRT4402";
     session.vcomMode = (line & 1) != 0;
     session.settings.baudIndex = (line >> 1) & 3;

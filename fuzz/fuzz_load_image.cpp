@@ -52,7 +52,7 @@ std::vector<std::uint8_t> makeFile(std::span<const std::uint8_t> content, std::u
     return file;
 }
 
-bool kindFitsReading(ImageKind kind, tarvel::Reading reading) {
+bool kindFitsReading(tarvel::ImageKind kind, tarvel::Reading reading) {
     switch (reading) {
         case tarvel::Reading::EdidText:
             return tarvel::isEdid(kind);
@@ -64,7 +64,7 @@ bool kindFitsReading(ImageKind kind, tarvel::Reading reading) {
     return false;
 }
 
-tarvel::FirmwareImage earlierLoad(ImageKind kind) {
+tarvel::FirmwareImage earlierLoad(tarvel::ImageKind kind) {
     tarvel::FirmwareImage image;
     image.kind = kind;
     image.modelName = "model of the earlier load";
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto filling = static_cast<Filling>(in.byte() % static_cast<int>(Filling::Count));
     std::uint8_t filler = in.byte('\n');
     std::uint16_t spread = static_cast<std::uint16_t>(in.byte() << 8 | in.byte());
-    std::uint8_t earlierKind = in.byte() % 7;
+    const auto earlierKind = static_cast<tarvel::ImageKind>(in.byte() % 7);
     std::span<const std::uint8_t> content = in.rest();
 
     std::vector<std::uint8_t> file =

@@ -14,11 +14,10 @@ struct PatternCase {
 };
 
 TEST(SerialPlan, PatternsGiveEachNumberItsSerialAndBack) {
-    for (const PatternCase& c : {PatternCase{"TV{:06}", 1201, "TV001201"},
-                                 PatternCase{"TV{:06}", 1234567, "TV1234567"},
-                                 PatternCase{"{}", 7, "7"},
-                                 PatternCase{"A{:4}B", 12, "A  12B"},
-                                 PatternCase{"{{x}}{:03}", 5, "{x}005"}}) {
+    for (const PatternCase& c :
+         {PatternCase{"TV{:06}", 1201, "TV001201"}, PatternCase{"TV{:06}", 1234567, "TV1234567"},
+          PatternCase{"{}", 7, "7"}, PatternCase{"A{:4}B", 12, "A  12B"},
+          PatternCase{"{{x}}{:03}", 5, "{x}005"}}) {
         std::string error;
         const SerialPlan plan = SerialPlan::fromPattern(c.pattern, 1, error);
         ASSERT_EQ(error, "") << c.pattern;

@@ -110,14 +110,14 @@ std::size_t ByteReader::read(std::span<std::uint8_t> out) {
     return done;
 }
 
-void ByteReader::hashAsRead(Sha256& digest) {
+void ByteReader::hashAsRead() {
     if (!file_) {  // memory: the whole data is there already
-        digest.add(buffer_);
+        digest_.add(buffer_);
         hashed_ = buffer_.size();
         return;
     }
     hashedBuffer_.resize(buffer_.size());
-    hasher_ = std::make_unique<PieceHasher>(digest);
+    hasher_ = std::make_unique<PieceHasher>(digest_);
 }
 
 std::uint64_t ByteReader::readToEnd() {

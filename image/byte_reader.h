@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,13 +47,15 @@ class ByteReader {
     void seek(std::uint64_t position);
     std::uint64_t size() const { return size_; }
 
-    // Feeds every byte of the file, once, to digest as it is read, on a thread beside the
-    // reading: a seek back does not feed it again. From the start of the file only; the
-    // digest is complete once readToEnd() returns.
-    void hashAsRead(Sha256& digest);
+    // Feeds every byte of the file, once, to the reader's digest as it is read, on a thread
+    // beside the reading: a seek back does not feed it again. From the start of the file
+    // only. The reader keeps the digest, so that it lives as long as the thread feeding it.
+    void hashAsRead();
     // Reads on to the end, so that the digest has had every byte; returns how many bytes
     // were read in all.
     std::uint64_t readToEnd();
+    // The SHA-256 of every byte of the file; after readToEnd().
+    std::array<std::uint8_t, 32> finishDigest() { return digest_.finish(); }
 
   private:
     ByteReader() = default;
@@ -65,8 +68,9 @@ class ByteReader {
     std::size_t fill_ = 0;
     std::uint64_t bufferStart_ = 0;
     std::uint64_t size_ = 0;
-    std::unique_ptr<PieceHasher> hasher_;
-    std::uint64_t hashed_ = 0;  // the bytes handed to the hasher
+    Sha256 digest_;
+    std::unique_ptr<PieceHasher> hasher_;  // after digest_, so that it stops first
+    std::uint64_t hashed_ = 0;             // the bytes handed to the hasher
 };
 
 }  // namespace tarvel

@@ -41,11 +41,10 @@ std::string reasonOf(const ReadFailure& failure, ByteReader& in) {
 }
 
 // What the update needs of the file just read, with the fingerprint of all its bytes.
-std::shared_ptr<const CheckedContent> keptContent(ByteReader& file, Sha256& digest,
-                                                  ImageFindings& findings) {
+std::shared_ptr<const CheckedContent> keptContent(ByteReader& file, ImageFindings& findings) {
     auto content = std::make_shared<CheckedContent>();
     content->fileSize = file.readToEnd();
-    content->fileSha256 = digest.finish();
+    content->fileSha256 = file.finishDigest();
     content->records = std::move(findings.records);
     if (isEdid(findings.kind)) content->edid = std::move(findings.edid);
     return content;
@@ -66,8 +65,7 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
         return outcome;
     }
     // The one read of the file: identification, and what the update will send, as it passes.
-    Sha256 digest;
-    file->hashAsRead(digest);
+    file->hashAsRead();
     image.kind = Unidentified;
     image.content = nullptr;
     ImageFindings findings;
@@ -79,7 +77,7 @@ LoadOutcome loadImage(const std::string& imageFolder, const std::string& imageFi
         return outcome;
     }
     ImageTexts texts = textsOf(findings, image.fileName);
-    image.content = keptContent(*file, digest, findings);
+    image.content = keptContent(*file, findings);
     image.modelName = texts.modelName;
     image.version = texts.version;
     image.releaseDate = releaseDateOf(path);

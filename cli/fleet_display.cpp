@@ -45,7 +45,17 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
     applyLinkOptions(linkOptions_, port_.choice, session_);
     link_ = std::make_unique<RunLink>(linkOptions_, port_.choice, &stop_);
     link_->openTrace();  // one that cannot be opened shows in writeTrace() at the end
-    meter_ = std::make_unique<TransferMeter>(link_->opener(), link_->clock(), *this);
+    PortOpener* opener = &link_->opener();
+    if (style.verbose) {
+        narrator_ = std::make_unique<NarratingPortOpener>(
+            *opener,
+            [this](const std::string& line) {
+                if (say_) say_(port_.label + ":   " + line);
+            },
+            [this](const std::string& name) { return port_.choice.names.shown(name); });
+        opener = narrator_.get();
+    }
+    meter_ = std::make_unique<TransferMeter>(*opener, link_->clock(), *this);
     if (pipedOut)
         piped_ = std::make_unique<ProgressPrinter>(pipedOut, nullptr, style, port_.label + ": ");
     view_.port = port_.label;

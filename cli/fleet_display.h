@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/fleet_ports.h"
+#include "cli/frame_narrator.h"
 #include "cli/progress_printer.h"
 #include "cli/transfer_progress.h"
 #include "cli/update_log.h"
@@ -59,6 +60,10 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     LogClock::time_point startedAt() const { return startedAt_; }
     LogClock::time_point endedAt() const { return endedAt_; }
     bool traceWritten() const { return traceWritten_; }
+    // Under --verbose, where this display's frames are told, each line led by its port;
+    // given before run().
+    void narrateTo(NarratingPortOpener::Say say) { say_ = std::move(say); }
+
     // Stopping this display's update between two frames, from another thread.
     UpdateStop& stop() { return stop_; }
     const UpdateStop& stop() const { return stop_; }
@@ -84,6 +89,8 @@ class FleetDisplay final : public EngineObserver, public RunListener {
     const UpdateDownloads& downloads_;
     LinkOptions linkOptions_;
     std::unique_ptr<RunLink> link_;
+    NarratingPortOpener::Say say_;
+    std::unique_ptr<NarratingPortOpener> narrator_;  // --verbose only
     std::unique_ptr<TransferMeter> meter_;
     std::unique_ptr<ProgressPrinter> piped_;  // plain lines prefixed with the port
 

@@ -369,6 +369,9 @@ void runDisplays(const UpdateOptions& options, std::vector<std::unique_ptr<Fleet
     LiveScreen screen(human, style.live);
     signals.showOn(&screen, colourOn(options.link.output, stderr));
     signals.watch(displays);
+    if (style.verbose)
+        for (auto& display : displays)
+            display->narrateTo([&screen](const std::string& line) { screen.note(stderr, line); });
     EndReporter reporter(options, style.live || options.link.output.quiet ? nullptr : human);
     EndCount ends;
     screen.show(

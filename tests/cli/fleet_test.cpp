@@ -225,6 +225,20 @@ TEST(Fleet, JobsBoundHowManyRunAtOnce) {
     EXPECT_LT(busy[1].first, busy[0].second);
 }
 
+// -v in a fleet tells each display's frames as they happen, each line led by its port.
+TEST(Fleet, VerboseTellsEachDisplaysFramesByPort) {
+    TempDir dir;
+    auto sims = startDisplays(dir, "verbose", 2, false);
+    ToolRun run = updateOn(sims->portPaths(), {"-v"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    for (const std::string& port : sims->portPaths())
+        for (const char* frame : {"sent URT=0 (8 bytes)", "sent firmware block"})
+            EXPECT_NE(run.err.find(port + ":   " + frame), std::string::npos)
+                << port << frame << run.err;
+    EXPECT_EQ(updateOn(sims->portPaths(), {}).err.find("   sent "), std::string::npos)
+        << "only when asked";
+}
+
 // One port keeps its single JSON object, and --log records it too.
 TEST(Fleet, OnePortLogsItsUpdate) {
     TempDir dir;

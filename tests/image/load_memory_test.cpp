@@ -35,6 +35,20 @@ constexpr bool kPeakIsShadowed = false;
 constexpr bool kPeakIsShadowed = false;
 #endif
 
+// AddressSanitizer keeps freed blocks in quarantine and pads every block, which a load that
+// grows its buffers pays in full: the peak of a successful load says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedBlocksAreKept = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreedBlocksAreKept = true;
+#else
+constexpr bool kFreedBlocksAreKept = false;
+#endif
+#else
+constexpr bool kFreedBlocksAreKept = false;
+#endif
+
 // A line of /proc/self/status, in KiB; -1 when missing.
 long statusKib(const std::string& field) {
     std::ifstream status("/proc/self/status");
@@ -90,7 +104,7 @@ TEST(LoadMemory, TwoGigabytesOfZerosAreRefusedInAFewMegabytes) {
 }
 
 TEST(LoadMemory, MainFirmwareTakesAboutItsData) {
-    if (kPeakIsShadowed) GTEST_SKIP() << "no peak memory to measure here";
+    if (kPeakIsShadowed || kFreedBlocksAreKept) GTEST_SKIP() << "no peak memory to measure here";
     TempDir dir;
     constexpr std::size_t kData = 8 << 20;
     std::vector<std::uint8_t> data(kData);

@@ -97,10 +97,10 @@ std::string transferText(const TransferProgress& p) {
 }
 
 // What the meter has counted, written from the run's thread and read from any.
-class TransferMeter::Counters {
+class TransferMeter::Counters final : public PauseListener {
   public:
     Counters(PortOpener& inner, Clock& clock, EngineObserver& shown)
-        : opener(inner, *this), clock(clock, *this), observer(shown, *this) {}
+        : opener(inner, *this), clock(clock, this), observer(shown, *this) {}
 
     class CountingPort;
     class CountingOpener final : public PortOpenerDecorator {
@@ -111,18 +111,6 @@ class TransferMeter::Counters {
       private:
         std::unique_ptr<SerialPort> wrap(std::unique_ptr<SerialPort> opened, const std::string&,
                                          Clock&) override;
-        Counters& counters_;
-    };
-    class PauseClock final : public ClockDecorator {
-      public:
-        PauseClock(Clock& inner, Counters& counters) : ClockDecorator(inner), counters_(counters) {}
-        void sleep(Millis duration) override {
-            counters_.pauseBegins(inner_.scaled(duration));
-            inner_.sleep(duration);
-            counters_.pauseEnds();
-        }
-
-      private:
         Counters& counters_;
     };
     class PhaseObserver final : public EngineObserver {
@@ -152,12 +140,12 @@ class TransferMeter::Counters {
 
     void written(std::span<const std::uint8_t> bytes);
     void answered();
-    void pauseBegins(std::chrono::microseconds length);
-    void pauseEnds();
+    void pauseBegins(std::chrono::microseconds length) override;
+    void pauseEnds() override;
     void phaseBegins(const std::string& status);
 
     CountingOpener opener;
-    PauseClock clock;
+    PauseCountingClock clock;
     PhaseObserver observer;
 
   private:

@@ -1,7 +1,6 @@
 #pragma once
 #include <vector>
 
-#include "link/port/clock.h"
 #include "link/port/tracing_port.h"
 
 namespace tarvel::bench {
@@ -18,23 +17,5 @@ struct FloorTime {
 
 // pauseMs: pauses counted apart from the trace; pause events in it are added.
 FloorTime floorTime(const std::vector<TraceEvent>& events, double pauseMs = 0);
-
-// A clock that adds up the pauses asked of it.
-class PauseCountingClock final : public Clock {
-  public:
-    TimePoint now() const override { return inner_.now(); }
-    void sleep(Millis duration) override {
-        pausedMs_ += static_cast<double>(duration.count());
-        inner_.sleep(duration);
-    }
-    std::chrono::microseconds scaled(Millis duration) const override {
-        return inner_.scaled(duration);
-    }
-    double pausedMs() const { return pausedMs_; }
-
-  private:
-    SystemClock inner_;
-    double pausedMs_ = 0;
-};
 
 }  // namespace tarvel::bench

@@ -11,6 +11,7 @@
 
 #include "bench_image.h"
 #include "floor_time.h"
+#include "link/port/clock.h"
 #include "link/port/system_port_opener.h"
 #include "link/port/tracing_port.h"
 #include "link/update_worker.h"
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     session.image.fileName = "bench.hex";
     session.image.kind = MainFirmwareA;
 
-    bench::PauseCountingClock clock;
+    SystemClock systemClock;
+    PauseCountingClock clock(systemClock);
     SystemPortOpener system(PortResolver({{5, sim.port()}}));
     TraceLog log;
     TracingPortOpener opener(system, log);

@@ -19,4 +19,11 @@ std::chrono::microseconds SystemClock::scaled(Millis duration) const {
         static_cast<std::int64_t>(static_cast<double>(duration.count()) * 1000.0 * scale_));
 }
 
+void PauseCountingClock::sleep(Millis duration) {
+    pausedMs_ += static_cast<double>(duration.count());
+    if (listener_) listener_->pauseBegins(inner_.scaled(duration));
+    inner_.sleep(duration);
+    if (listener_) listener_->pauseEnds();
+}
+
 }  // namespace tarvel

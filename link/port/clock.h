@@ -36,6 +36,31 @@ class ClockDecorator : public Clock {
     Clock& inner_;
 };
 
+// Told of each pause a PauseCountingClock takes, as it begins and as it ends.
+class PauseListener {
+  public:
+    virtual ~PauseListener() = default;
+    // length: how long the pause really lasts on the inner clock.
+    virtual void pauseBegins(std::chrono::microseconds length) = 0;
+    virtual void pauseEnds() = 0;
+};
+
+// A Clock that adds up the protocol pauses asked of it and, given a listener, tells it of
+// each one as it begins and ends.
+class PauseCountingClock final : public ClockDecorator {
+  public:
+    explicit PauseCountingClock(Clock& inner, PauseListener* listener = nullptr)
+        : ClockDecorator(inner), listener_(listener) {}
+    void sleep(Millis duration) override;
+    // The protocol time paused so far, in milliseconds; read it from the pausing thread or
+    // after the pauses are over.
+    double pausedMs() const { return pausedMs_; }
+
+  private:
+    PauseListener* listener_;
+    double pausedMs_ = 0;
+};
+
 class SystemClock final : public Clock {
   public:
     explicit SystemClock(double scale = 1.0) : scale_(scale) {}

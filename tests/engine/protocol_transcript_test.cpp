@@ -9,7 +9,7 @@
 
 #include "link/isp_images.h"
 #include "tests/engine/display_rig.h"
-#include "tests/engine/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {
@@ -109,24 +109,53 @@ struct JournalObserver final : EngineObserver {
     Journal& journal;
 };
 
-// The rig with the journal wired in; discovery and update run through it.
+// Every transcript's set-up: the display started with the test's scenario and the journal
+// wired in; discovery and update run through it.
 struct JournalRig {
     explicit JournalRig(const nlohmann::json& scenario) : rig(scenario) {}
     DisplayRig rig;
+    UpdateSession& session = rig.session;
     Journal journal{rig.trace};
     JournalClock clock{rig.clock, journal};
     JournalObserver observer{journal};
 
+    ::testing::AssertionResult started() {
+        if (rig.started()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << rig.sim().startError();
+    }
+    // The display up, the image loaded as page 1 would leave it, and the display found.
+    ::testing::AssertionResult found(ImageKind kind, const std::string& content) {
+        rig.useImage(kind, content);
+        return discovered();
+    }
+    ::testing::AssertionResult found(ImageKind kind, const std::string& content,
+                                     const std::string& modelName) {
+        rig.useImage(kind, content, modelName);
+        return discovered();
+    }
     int discover() {
-        Discovery discovery(rig.session, rig.opener, clock, observer);
+        Discovery discovery(session, rig.opener, clock, observer);
         return discovery.run();
     }
-    UpdateResult update() { return runUpdate(rig.session, rig.opener, clock, observer); }
-    // The journal from the given line on.
-    Lines linesFrom(std::size_t first) const {
-        Lines all = journal.lines();
-        return Lines(all.begin() + static_cast<long>(std::min(first, all.size())), all.end());
+    UpdateResult update() {
+        updateBegins_ = journal.lines().size();
+        return runUpdate(session, rig.opener, clock, observer);
     }
+    // The journal from the last update's first line on.
+    Lines updateLines() const {
+        Lines all = journal.lines();
+        return Lines(all.begin() + static_cast<long>(std::min(updateBegins_, all.size())),
+                     all.end());
+    }
+
+  private:
+    ::testing::AssertionResult discovered() {
+        if (auto up = started(); !up) return up;
+        if (const int result = discover(); result != DiscoveryFound)
+            return ::testing::AssertionFailure() << "discovery ended with " << result;
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t updateBegins_ = 0;
 };
 
 std::string dump(const Lines& lines) {
@@ -259,10 +288,10 @@ void expectModelNameRead(Expected& e, int progressBefore) {
 
 TEST(DiscoveryTranscript, SwitchedOnDisplayOnAFixedPort) {
     JournalRig j(nlohmann::json{{"start", "on"}, {"modelName", "XY-100"}, {"address", 3}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
+    ASSERT_TRUE(j.started());
     ASSERT_EQ(j.discover(), DiscoveryFound);
 
-    Expected e(j.rig.session);
+    Expected e(j.session);
     expectProbeStart(e, 6);
     expectReopenAtConfiguredRate(e);
     e.progress(3, 6);
@@ -472,13 +501,13 @@ class DiscoveryCasesTranscript : public ::testing::TestWithParam<DiscoveryCase> 
 TEST_P(DiscoveryCasesTranscript, ProbeFollowsTheProtocol) {
     const DiscoveryCase& c = GetParam();
     JournalRig j(c.scenario);
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
-    j.rig.session.image.kind = c.kind;
-    j.rig.session.image.modelName = c.imageModel;
-    j.rig.session.vcomMode = c.vcom;
+    ASSERT_TRUE(j.started());
+    j.session.image.kind = c.kind;
+    j.session.image.modelName = c.imageModel;
+    j.session.vcomMode = c.vcom;
     ASSERT_EQ(j.discover(), c.result);
 
-    const UpdateSession& s = j.rig.session;
+    const UpdateSession& s = j.session;
     Expected e(s);
     expectProbeStart(e, 6);
     c.rest(e);
@@ -514,6 +543,13 @@ void expectUpdateMode(Expected& e, int pauseAfterUrt) {
     e.close();
     e.pause(10);
     e.open(3, false);
+}
+
+// The start, the update mode without a pause after "URT", and the loader's settling pause.
+void expectLoaderEntry(Expected& e) {
+    expectStart(e);
+    expectUpdateMode(e, 0);
+    e.pause(500);
 }
 
 void expectSync(Expected& e, const UpdateSession& s) {
@@ -617,23 +653,18 @@ class MainFirmwareTranscript : public ::testing::TestWithParam<MainCase> {};
 TEST_P(MainFirmwareTranscript, FollowsTheLoaderProtocolStepByStep) {
     const MainCase c = GetParam();
     JournalRig j(nlohmann::json{{"start", "on"}, {"eraseMs", 200}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
-    j.rig.useImage(c.kind, mainFirmwareHex(0, patternBytes(5000)));
-    ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.vcomMode = c.vcom;
-    const std::size_t mark = j.journal.lines().size();
+    ASSERT_TRUE(j.found(c.kind, mainFirmwareHex(0, patternBytes(5000))));
+    j.session.vcomMode = c.vcom;
     ASSERT_EQ(j.update(), ResultSuccess);
 
-    const UpdateSession& s = j.rig.session;
+    const UpdateSession& s = j.session;
     Expected e(s);
-    expectStart(e);
-    expectUpdateMode(e, 0);
-    e.pause(500);
+    expectLoaderEntry(e);
     expectSyncAndIsp(e, s, c.kind == MainFirmwareA ? IspImageB() : IspImageA());
     expectEndOfIspAndErase(e, s);
     expectBlocks(e, s, {{0, 4096}, {0x1000, 904}}, {true, true});
     expectRestartAndClose(e);
-    EXPECT_SAME_LINES(e.lines, j.linesFrom(mark));
+    EXPECT_SAME_LINES(e.lines, j.updateLines());
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndLinks, MainFirmwareTranscript,
@@ -658,18 +689,13 @@ class IspRecordAnswersTranscript : public ::testing::TestWithParam<IspFaultCase>
 TEST_P(IspRecordAnswersTranscript, FollowTheRetryRules) {
     const IspFaultCase& c = GetParam();
     JournalRig j(nlohmann::json{{"start", "on"}, {"eraseMs", 200}, {"faults", {c.fault}}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
-    j.rig.useImage(MainFirmwareA, mainFirmwareHex(0, patternBytes(64)));
-    ASSERT_EQ(j.discover(), DiscoveryFound);
-    const std::size_t mark = j.journal.lines().size();
+    ASSERT_TRUE(j.found(MainFirmwareA, mainFirmwareHex(0, patternBytes(64))));
     ASSERT_EQ(j.update(), c.result);
 
-    const UpdateSession& s = j.rig.session;
+    const UpdateSession& s = j.session;
     const auto records = recordsOf(IspImageB());
     Expected e(s);
-    expectStart(e);
-    expectUpdateMode(e, 0);
-    e.pause(500);
+    expectLoaderEntry(e);
     expectSync(e, s);
     for (std::size_t r = 0; r < 3; ++r) e.judged(records[r], 3);
     const std::string action = c.fault["action"];
@@ -695,7 +721,7 @@ TEST_P(IspRecordAnswersTranscript, FollowTheRetryRules) {
         expectBlocks(e, s, {{0, 64}}, {true});
         expectRestartAndClose(e);
     }
-    EXPECT_SAME_LINES(e.lines, j.linesFrom(mark));
+    EXPECT_SAME_LINES(e.lines, j.updateLines());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -725,23 +751,18 @@ TEST(BlocksTranscript, AllowanceRaisedByNakStaysRaised) {
         {"faults",
          {{{"frame", "firmware-block"}, {"action", "nak"}, {"index", 0}, {"times", 1}},
           {{"frame", "firmware-block"}, {"action", "ignore"}, {"index", 1}, {"times", 1}}}}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
-    j.rig.useImage(MainFirmwareA, mainFirmwareHex(0, patternBytes(5000)));
-    ASSERT_EQ(j.discover(), DiscoveryFound);
-    const std::size_t mark = j.journal.lines().size();
+    ASSERT_TRUE(j.found(MainFirmwareA, mainFirmwareHex(0, patternBytes(5000))));
     ASSERT_EQ(j.update(), ResultSuccess);
 
-    const UpdateSession& s = j.rig.session;
+    const UpdateSession& s = j.session;
     Expected e(s);
-    expectStart(e);
-    expectUpdateMode(e, 0);
-    e.pause(500);
+    expectLoaderEntry(e);
     expectSyncAndIsp(e, s, IspImageB());
     expectEndOfIspAndErase(e, s);
     expectBlocks(e, s, {{0, 4096}, {0, 4096}, {0x1000, 904}, {0x1000, 904}},
                  {false, true, false, true});
     expectRestartAndClose(e);
-    EXPECT_SAME_LINES(e.lines, j.linesFrom(mark));
+    EXPECT_SAME_LINES(e.lines, j.updateLines());
 }
 
 // The bar moves one step after a block call only while it is below the file position
@@ -783,15 +804,13 @@ TEST(BlocksTranscript, BarFollowsTheFilePosition) {
     ASSERT_TRUE(lastStep);
 
     JournalRig j(nlohmann::json{{"start", "on"}, {"eraseMs", 200}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
-    j.rig.useImage(MainFirmwareA, file);
-    ASSERT_EQ(j.discover(), DiscoveryFound);
+    ASSERT_TRUE(j.found(MainFirmwareA, file));
     ASSERT_EQ(j.update(), ResultSuccess);
 
-    Expected e(j.rig.session);
+    Expected e(j.session);
     e.timeouts({20, 10, 24000, 10, 1000});  // the erase's, and the bar after it
     e.progress(6);
-    expectBlocks(e, j.rig.session, heads, stepsAfter);
+    expectBlocks(e, j.session, heads, stepsAfter);
     e.step();
     expectRestartAndClose(e);
     Lines actual = j.journal.lines();
@@ -810,19 +829,14 @@ class KindWithoutIspImageTranscript : public ::testing::TestWithParam<bool> {};
 TEST_P(KindWithoutIspImageTranscript, EndsWhereTheIspImageIsChosen) {
     const bool fileThere = GetParam();
     JournalRig j(nlohmann::json{{"start", "on"}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
-    j.rig.useImage(MainFirmwareA, mainFirmwareHex(0, patternBytes(64)));
-    ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.image.kind = static_cast<ImageKind>(7);  // a number without a name
+    ASSERT_TRUE(j.found(MainFirmwareA, mainFirmwareHex(0, patternBytes(64))));
+    j.session.image.kind = static_cast<ImageKind>(7);  // a number without a name
     if (!fileThere) std::filesystem::remove(j.rig.imagePath());
-    const std::size_t mark = j.journal.lines().size();
     EXPECT_EQ(j.update(), ResultUpdateFailed);
 
-    const UpdateSession& s = j.rig.session;
+    const UpdateSession& s = j.session;
     Expected e(s);
-    expectStart(e);
-    expectUpdateMode(e, 0);
-    e.pause(500);
+    expectLoaderEntry(e);
     e.purge();
     e.write(loader::sync());
     e.pause(100);
@@ -836,7 +850,7 @@ TEST_P(KindWithoutIspImageTranscript, EndsWhereTheIspImageIsChosen) {
     e.readTotalConstant(5000);
     e.purge();  // the failure ending
     e.close();
-    EXPECT_SAME_LINES(e.lines, j.linesFrom(mark));
+    EXPECT_SAME_LINES(e.lines, j.updateLines());
 }
 
 INSTANTIATE_TEST_SUITE_P(File, KindWithoutIspImageTranscript, ::testing::Bool());
@@ -849,15 +863,12 @@ class SubMicroTranscript : public ::testing::TestWithParam<MainCase> {};
 TEST_P(SubMicroTranscript, FollowsTheLoaderProtocolStepByStep) {
     const MainCase c = GetParam();
     JournalRig j(nlohmann::json{{"start", "on"}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
     const auto code = patternBytes(300, 7);
-    j.rig.useImage(c.kind, hexImage(0, code) + hexEnd(), "TQR Series");
-    ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.vcomMode = c.vcom;
-    const std::size_t mark = j.journal.lines().size();
+    ASSERT_TRUE(j.found(c.kind, hexImage(0, code) + hexEnd(), "TQR Series"));
+    j.session.vcomMode = c.vcom;
     ASSERT_EQ(j.update(), ResultSuccess);
 
-    const UpdateSession& s = j.rig.session;
+    const UpdateSession& s = j.session;
     Expected e(s);
     expectStart(e);
     expectUpdateMode(e, 0);
@@ -886,7 +897,7 @@ TEST_P(SubMicroTranscript, FollowsTheLoaderProtocolStepByStep) {
         e.exchange(loader::finishSubMicro(), 3);
     }
     e.close();
-    EXPECT_SAME_LINES(e.lines, withPollRunsFolded(j.linesFrom(mark)));
+    EXPECT_SAME_LINES(e.lines, withPollRunsFolded(j.updateLines()));
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndLinks, SubMicroTranscript,
@@ -897,9 +908,7 @@ INSTANTIATE_TEST_SUITE_P(KindsAndLinks, SubMicroTranscript,
 // answer waits 500 ms and reads the other two.
 TEST(SubMicroFlashWaitTranscript, BarFollowsThePollCount) {
     JournalRig j(nlohmann::json{{"start", "on"}, {"flashWriteMs", 2000}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
-    j.rig.useImage(SubMicroTqm, hexImage(0, patternBytes(2100)) + hexEnd(), "TQM Series");
-    ASSERT_EQ(j.discover(), DiscoveryFound);
+    ASSERT_TRUE(j.found(SubMicroTqm, hexImage(0, patternBytes(2100)) + hexEnd(), "TQM Series"));
     ASSERT_EQ(j.update(), ResultSuccess);
 
     const Lines all = j.journal.lines();
@@ -934,18 +943,15 @@ TEST(SubMicroFlashWaitTranscript, BarFollowsThePollCount) {
 
 TEST(EdidTranscript, TwoBlocksOverTheVirtualComPort) {
     JournalRig j(nlohmann::json{{"start", "on"}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
     const auto edid = makeEdid(true, "TVL-5500", "FILESERIAL01");
-    j.rig.useImage(DviEdid, edidText(edid), "TVL-5500");
-    j.rig.session.edidYearIndex = 3;
-    j.rig.session.edidWeek = 45;
-    j.rig.session.edidSerialText = "SN-1";
-    ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.vcomMode = true;
-    const std::size_t mark = j.journal.lines().size();
+    j.session.edidYearIndex = 3;
+    j.session.edidWeek = 45;
+    j.session.edidSerialText = "SN-1";
+    ASSERT_TRUE(j.found(DviEdid, edidText(edid), "TVL-5500"));
+    j.session.vcomMode = true;
     ASSERT_EQ(j.update(), ResultSuccess);
 
-    const UpdateSession& s = j.rig.session;
+    const UpdateSession& s = j.session;
     Expected e(s);
     expectStart(e);
     expectUpdateMode(e, 500);
@@ -960,7 +966,7 @@ TEST(EdidTranscript, TwoBlocksOverTheVirtualComPort) {
              3);
     e.progress(2);
     e.close();
-    EXPECT_SAME_LINES(e.lines, j.linesFrom(mark));
+    EXPECT_SAME_LINES(e.lines, j.updateLines());
 }
 
 // ---- The failure ending and the success ending.
@@ -968,10 +974,8 @@ TEST(EdidTranscript, TwoBlocksOverTheVirtualComPort) {
 TEST(EndingsTranscript, VcomFailureEndingSendsRtpToAddressZeroThenPurgesAndCloses) {
     JournalRig j(
         nlohmann::json{{"start", "on"}, {"faults", {{{"frame", "erase"}, {"action", "ignore"}}}}});
-    ASSERT_TRUE(j.rig.started()) << j.rig.sim().startError();
-    j.rig.useImage(MainFirmwareA, mainFirmwareHex(0, patternBytes(64)));
-    ASSERT_EQ(j.discover(), DiscoveryFound);
-    j.rig.session.vcomMode = true;
+    ASSERT_TRUE(j.found(MainFirmwareA, mainFirmwareHex(0, patternBytes(64))));
+    j.session.vcomMode = true;
     ASSERT_EQ(j.update(), ResultUpdateFailed);
     Lines all = j.journal.lines();
     const Lines tail(all.end() - 6, all.end());

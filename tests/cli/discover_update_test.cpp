@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "link/power_on.h"
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_display_fixture.h"
 #include "tests/support/tool_process.h"

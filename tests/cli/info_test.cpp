@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/hex_text.h"
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/tool_process.h"
 
 namespace tarvel::test {

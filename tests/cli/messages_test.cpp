@@ -13,7 +13,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/port_fixtures.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_display_fixture.h"

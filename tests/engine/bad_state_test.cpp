@@ -11,8 +11,8 @@
 #include "link/port/system_port_opener.h"
 #include "link/port/tracing_port.h"
 #include "link/update_worker.h"
-#include "tests/engine/image_fixtures.h"
 #include "tests/support/hex_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/support/tool_process.h"
 
 #include "tests/engine/display_rig.h"
-#include "tests/engine/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {

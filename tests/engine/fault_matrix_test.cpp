@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "tests/engine/display_rig.h"
-#include "tests/engine/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {

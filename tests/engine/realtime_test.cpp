@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/display_rig.h"
-#include "tests/engine/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {

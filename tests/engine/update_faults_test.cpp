@@ -5,7 +5,7 @@
 
 #include "link/isp_images.h"
 #include "tests/engine/display_rig.h"
-#include "tests/engine/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {

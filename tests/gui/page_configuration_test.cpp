@@ -23,7 +23,7 @@
 #include "pages/page_configuration.h"
 #include "tests/gui/support/wine.h"
 #include "tests/gui/support/wizard_harness.h"
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "wizard/chrome_table.h"
 #include "wizard/page_transitions.h"
 #include "wizard/wizard_frame.h"

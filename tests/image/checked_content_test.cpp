@@ -7,7 +7,7 @@
 
 #include "base/hex_text.h"
 #include "image/sha256.h"
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/tool_process.h"
 
 namespace tarvel::test {

@@ -11,7 +11,7 @@
 
 #include "image/image_kind.h"
 #include "image/load_image.h"
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {

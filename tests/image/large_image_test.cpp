@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "image/image_kind.h"
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "image/image_kind.h"
-#include "tests/image/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace tarvel::test {
 namespace {

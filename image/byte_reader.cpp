@@ -81,13 +81,19 @@ int ByteReader::refill() {
     if (!file_) return kEnd;
     bufferStart_ += fill_;
     pos_ = 0;
-    // The hasher may still read the piece before: this one goes into the other buffer.
-    if (hasher_) std::swap(buffer_, hashedBuffer_);
+    // The hasher may still read the piece before: this one goes into the other buffer. After a
+    // seek back, pieces already hashed are read again without handing any over, so the
+    // buffer read into can be the one last handed over: its hashing must be done first.
+    if (hasher_) {
+        std::swap(buffer_, hashedBuffer_);
+        if (handedOver_ == buffer_.data()) hasher_->wait();
+    }
     fill_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     const std::uint64_t end = bufferStart_ + fill_;
     if (hasher_ && bufferStart_ <= hashed_ && end > hashed_) {
         hasher_->add(std::span(buffer_).subspan(static_cast<std::size_t>(hashed_ - bufferStart_),
                                                 static_cast<std::size_t>(end - hashed_)));
+        handedOver_ = buffer_.data();
         hashed_ = end;
     }
     if (fill_ == 0) return kEnd;

@@ -69,8 +69,9 @@ class ByteReader {
     std::uint64_t bufferStart_ = 0;
     std::uint64_t size_ = 0;
     Sha256 digest_;
-    std::unique_ptr<PieceHasher> hasher_;  // after digest_, so that it stops first
-    std::uint64_t hashed_ = 0;             // the bytes handed to the hasher
+    std::unique_ptr<PieceHasher> hasher_;       // after digest_, so that it stops first
+    std::uint64_t hashed_ = 0;                  // the bytes handed to the hasher
+    const std::uint8_t* handedOver_ = nullptr;  // the buffer of the piece last handed over
 };
 
 }  // namespace tarvel

@@ -7,6 +7,9 @@
 // waited for (its pauses, its reads up to their timeouts), so that a loaded machine, which
 // stretches every compressed millisecond of its own lateness twenty times, does not count;
 // a run that hangs is caught by a generous bound on the real time.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,11 +97,22 @@ std::size_t threadCount() {
 
 // A port opener that stops the simulator process as soon as the engine has written the
 // frame's n-th copy, before the write returns: the engine goes on with its line gone,
-// however late a watching thread would have been woken on a busy machine.
+// however late a watching thread would have been woken on a busy machine. It holds the
+// pseudo-terminal's slave itself from the start, so that its number stays taken once the
+// line is cut: the engine's reopens then find the line gone, rather than a display another
+// test was just given under the same number.
 class LineCuttingOpener final : public PortOpenerDecorator {
   public:
     LineCuttingOpener(PortOpener& inner, SimProcess& sim, LineCut cut)
-        : PortOpenerDecorator(inner), sim_(sim), cut_(std::move(cut)) {}
+        : PortOpenerDecorator(inner),
+          sim_(sim),
+          cut_(std::move(cut)),
+          numberKept_(::open(sim.portPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~LineCuttingOpener() override {
+        if (numberKept_ >= 0) ::close(numberKept_);
+    }
+    LineCuttingOpener(const LineCuttingOpener&) = delete;
+    LineCuttingOpener& operator=(const LineCuttingOpener&) = delete;
     bool cutMade() const { return cutMade_; }
 
   private:
@@ -132,6 +146,7 @@ class LineCuttingOpener final : public PortOpenerDecorator {
 
     SimProcess& sim_;
     LineCut cut_;
+    int numberKept_;
     std::size_t copies_ = 0;
     bool cutMade_ = false;
 };

@@ -73,10 +73,15 @@ std::vector<nlohmann::json> jsonLines(const fs::path& file) {
 
 std::vector<std::string> simArguments(const fs::path& folder, const std::string& link,
                                       const fs::path& transcript) {
-    return {"--wire-time",    "--time-scale", std::to_string(kTimeScale),
-            "--scenario",     (folder / "scenario.json").string(),
-            "--link",         link,
-            "--transcript",   transcript.string()};
+    return {"--wire-time",
+            "--time-scale",
+            std::to_string(kTimeScale),
+            "--scenario",
+            (folder / "scenario.json").string(),
+            "--link",
+            link,
+            "--transcript",
+            transcript.string()};
 }
 
 // From a display's transcript: the first frame it heard (the station's probe begins), its
@@ -116,10 +121,10 @@ Anchor measureAnchor(const fs::path& folder) {
     const fs::path trace = folder / "anchor.trace";
     bench::SimChild sim(simArguments(folder, (folder / "anchor").string(), transcript));
     Anchor anchor;
-    anchor.exitStatus = waitFor(spawnTool({"update", TARVEL_MAIN_SAMPLE, "--port", sim.port(),
-                                           "--time-scale", std::to_string(kTimeScale),
-                                           "--trace", trace.string(), "--json"},
-                                          folder / "anchor.out"));
+    anchor.exitStatus =
+        waitFor(spawnTool({"update", TARVEL_MAIN_SAMPLE, "--port", sim.port(), "--time-scale",
+                           std::to_string(kTimeScale), "--trace", trace.string(), "--json"},
+                          folder / "anchor.out"));
     // Pauses and timeouts are traced as asked and bytes timed at the line's speed: the
     // floor of a real-time update; the run takes kTimeScale of it.
     const auto events = bench::readTraceFile(trace);
@@ -157,9 +162,12 @@ struct StationRun {
 
 StationRun runStation(const fs::path& folder) {
     std::vector<BenchPort> ports(kPorts);
-    std::vector<std::string> args{"station",      TARVEL_MAIN_SAMPLE,
-                                  "--json",       "--time-scale",
-                                  std::to_string(kTimeScale), "--gone-after",
+    std::vector<std::string> args{"station",
+                                  TARVEL_MAIN_SAMPLE,
+                                  "--json",
+                                  "--time-scale",
+                                  std::to_string(kTimeScale),
+                                  "--gone-after",
                                   "1"};
     for (std::size_t i = 0; i < kPorts; ++i) {
         ports[i].link = (folder / ("port" + std::to_string(i + 1))).string();
@@ -234,28 +242,33 @@ int main() {
     const double floorShare = anchor.floorMs * kDisplays / kPorts;
     const double totalRatio = run.totalMs / floorShare;
     const double probeShare = probePerDisplay * kDisplays / kPorts;
-    std::printf("bundled main sample, --wire-time, time scale %.2f on the tool and the "
-                "simulators; %zu displays on %zu pty links, back to back\n",
-                kTimeScale, kDisplays, kPorts);
-    std::printf("one display's update floor %.0f ms; a plain update of it %.0f ms, %.4f x its "
-                "floor (exit %d)\n",
-                anchor.floorMs, anchor.spanMs, anchor.spanMs / anchor.floorMs, anchor.exitStatus);
-    std::printf("first answer to first update frame: %.0f..%.0f ms, %.0f..%.0f ms at real "
-                "speed\n",
-                toUpdate.empty() ? 0 : toUpdate.front(), worstToUpdate,
-                (toUpdate.empty() ? 0 : toUpdate.front()) / kTimeScale, worstToUpdate / kTimeScale);
-    std::printf("total %.0f ms, sum of floors / %zu %.0f ms, ratio %.4f; %zu of %zu succeeded "
-                "(exit %d)\n",
-                run.totalMs, kPorts, floorShare, totalRatio, run.succeeded, kDisplays,
-                run.exitStatus);
-    std::printf("the station's own probe before the update's discovery: %.0f ms a display, "
-                "%.0f ms of the total (%.3f of the floors / %zu)\n",
-                probePerDisplay, probeShare, probeShare / floorShare, kPorts);
-    const bool met = anchor.exitStatus == 0 && run.exitStatus == 0 &&
-                     run.succeeded == kDisplays && toUpdate.size() == kDisplays &&
-                     worstToUpdate / kTimeScale <= 1000.0 && totalRatio <= 1.05;
-    std::printf("goals: first answer to first update frame <= 1 s at real speed; total <= "
-                "1.05 x sum of floors / %zu: %s\n",
-                kPorts, met ? "met" : "NOT met");
+    std::printf(
+        "bundled main sample, --wire-time, time scale %.2f on the tool and the "
+        "simulators; %zu displays on %zu pty links, back to back\n",
+        kTimeScale, kDisplays, kPorts);
+    std::printf(
+        "one display's update floor %.0f ms; a plain update of it %.0f ms, %.4f x its "
+        "floor (exit %d)\n",
+        anchor.floorMs, anchor.spanMs, anchor.spanMs / anchor.floorMs, anchor.exitStatus);
+    std::printf(
+        "first answer to first update frame: %.0f..%.0f ms, %.0f..%.0f ms at real "
+        "speed\n",
+        toUpdate.empty() ? 0 : toUpdate.front(), worstToUpdate,
+        (toUpdate.empty() ? 0 : toUpdate.front()) / kTimeScale, worstToUpdate / kTimeScale);
+    std::printf(
+        "total %.0f ms, sum of floors / %zu %.0f ms, ratio %.4f; %zu of %zu succeeded "
+        "(exit %d)\n",
+        run.totalMs, kPorts, floorShare, totalRatio, run.succeeded, kDisplays, run.exitStatus);
+    std::printf(
+        "the station's own probe before the update's discovery: %.0f ms a display, "
+        "%.0f ms of the total (%.3f of the floors / %zu)\n",
+        probePerDisplay, probeShare, probeShare / floorShare, kPorts);
+    const bool met = anchor.exitStatus == 0 && run.exitStatus == 0 && run.succeeded == kDisplays &&
+                     toUpdate.size() == kDisplays && worstToUpdate / kTimeScale <= 1000.0 &&
+                     totalRatio <= 1.05;
+    std::printf(
+        "goals: first answer to first update frame <= 1 s at real speed; total <= "
+        "1.05 x sum of floors / %zu: %s\n",
+        kPorts, met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

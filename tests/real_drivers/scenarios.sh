@@ -109,3 +109,43 @@ scenario_unplug() {
   ls /sys/bus/usb-serial/devices > "$R/plug.devices"
   update again --port /dev/ttyUSB0
 }
+
+# wait_count FILE TEXT N SECONDS: whether FILE holds N lines with TEXT within SECONDS.
+wait_count() {
+  tries=$(($4 * 50))
+  while [ "$(grep -c -F -e "$2" "$1" 2> /dev/null)" -lt "$3" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.02
+  done
+}
+
+# The station watches ttyUSB0 before the adapter is there: plugged in, the display behind
+# it is updated; unplugged and plugged in again, it is a new display, whose adapter is then
+# pulled while blocks are written; plugged in once more, it is taken up again and recovered.
+scenario_station() {
+  out=$R/station.out
+  tarvel-flash station "$IMAGE" --port /dev/ttyUSB0 --json --gone-after 1 \
+    --log "$R/station.log" --time-scale "$SCALE" --trace "$R/station.trace" \
+    > "$out" 2> "$R/station.err" &
+  station=$!
+  sleep 0.5
+  echo "$(now)" > "$R/station.plug"
+  host plug
+  wait_count "$out" '"type":"display"' 1 60 || echo "no first update" >&2
+  echo "$(now)" > "$R/station.first"
+  host unplug
+  wait_count "$out" '"event":"gone"' 1 10 || echo "not gone" >&2
+  host plug
+  host await firmware-block +2
+  echo "$(now)" > "$R/station.pulled"
+  host unplug
+  wait_count "$out" '"type":"display"' 2 10 || echo "no report of the cut" >&2
+  echo "$(now)" > "$R/station.reported"
+  host plug
+  wait_count "$out" '"type":"display"' 3 60 || echo "no recovery" >&2
+  echo "$(now)" > "$R/station.recovered"
+  kill -INT $station
+  wait $station
+  echo $? > "$R/station.status"
+}

@@ -301,27 +301,33 @@ PortLockFile::Outcome PortLockFile::acquire(const std::string& devicePath, const
     const fs::path lock = lockPathsFor(devicePath, files).back();
     char text[24];
     const int length = std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(::getpid()));
+    // The lock appears whole or not at all: the process id is written to a file of its own
+    // first, which link() then gives the lock's name (failing if a lock is there). A lock
+    // made empty and filled after would read, to anyone looking between, and for good once
+    // the program is killed between the two, as a lock that names no process.
+    const fs::path draft = files.lockDir / ("LTMP." + std::to_string(::getpid()));
+    const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return {};  // no lock folder, or none this user may write to
+    const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+    ::close(fd);
+    Outcome outcome;
     // A dead program's lock is removed and the creation tried once more.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
-            ::close(fd);
-            if (!written) {
-                ::unlink(lock.c_str());
-                return {};
-            }
-            return {std::unique_ptr<PortLockFile>(new PortLockFile(lock)), std::nullopt};
+    for (int attempt = 0; written && attempt < 2; ++attempt) {
+        if (::link(draft.c_str(), lock.c_str()) == 0) {
+            outcome.lock.reset(new PortLockFile(lock));
+            break;
         }
-        // No lock folder, or none this user may write to.
-        if (errno != EEXIST) return {};
+        if (errno != EEXIST) break;
         const LockReading reading = readLock(lock);
-        if (reading.kind == LockKind::Held || reading.kind == LockKind::Unreadable)
-            return {nullptr, busyByLock(lock, reading, files)};
-        if (reading.kind == LockKind::Ours) return {};
+        if (reading.kind == LockKind::Held || reading.kind == LockKind::Unreadable) {
+            outcome.busy = busyByLock(lock, reading, files);
+            break;
+        }
+        if (reading.kind == LockKind::Ours) break;
         ::unlink(lock.c_str());
     }
-    return {};
+    ::unlink(draft.c_str());
+    return outcome;
 }
 
 PortLockFile::~PortLockFile() {

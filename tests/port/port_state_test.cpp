@@ -209,6 +209,9 @@ TEST_F(PortStateOnPty, OwnLockFileReplacesAStaleOneAndGoesAtClose) {
         // The same program asking again is refused too.
         EXPECT_EQ(openPosixPort(pty.slavePath(), clock, files).error, OpenError::Busy);
         EXPECT_TRUE(std::filesystem::exists(lockFile()));
+        // The lock was written whole under another name first; nothing of that is left.
+        for (const auto& entry : std::filesystem::directory_iterator(lockFile().parent_path()))
+            EXPECT_EQ(entry.path(), lockFile());
     }
     EXPECT_FALSE(std::filesystem::exists(lockFile()));
 }

@@ -466,8 +466,18 @@ void PrintTo(const TimeLeftCase& c, std::ostream* out) {
 
 class TimeLeft : public ::testing::TestWithParam<TimeLeftCase> {};
 
+// The estimates are judged in the optimised build only: under a sanitizer the tool and the
+// display's simulator run several times slower than a technician's, at a pace no estimate
+// is made for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedPace = true;
+#else
+constexpr bool kSanitizedPace = false;
+#endif
+
 TEST_P(TimeLeft, LandsWhereTheUpdateEnds) {
     if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
+    if (kSanitizedPace) GTEST_SKIP() << "timed in the optimised build";
     constexpr const char* kQuarterTime = "0.25";
     TempDir dir;
     nlohmann::json scenario = GetParam().scenario;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/hex_text.h"
-#include "tests/image/image_fixtures.h"
 #include "tests/support/hex_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -12,10 +12,18 @@
 namespace tarvel::cli {
 namespace {
 
-std::string written(std::FILE* file) {
+// What printSummary writes for these displays, read back from the file it wrote to.
+std::string summaryOf(const std::vector<DisplayView>& views, bool colour) {
+    std::FILE* file = std::tmpfile();
+    if (!file) {
+        ADD_FAILURE() << "no temporary file";
+        return {};
+    }
+    printSummary(file, views, colour);
     std::rewind(file);
     std::string text;
     for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
     return text;
 }
 
@@ -35,6 +43,13 @@ DisplayView running(std::string port, std::string model = "TVL-5500 LX") {
     v.bytesPerSecond = 4100;
     v.secondsLeft = 65;
     v.started = true;
+    return v;
+}
+
+DisplayView notStarted(std::string port) {
+    DisplayView v;
+    v.port = std::move(port);
+    v.result = kNotStarted;
     return v;
 }
 
@@ -104,13 +119,7 @@ TEST(FleetTable, SummaryGivesEachResultWithItsCauseAndTheTotals) {
     failed.cause = "no answer to the power query";
     failed.displayState = "nothing was sent: the display is as it was";
     failed.advice = "check the cable";
-    DisplayView waiting;
-    waiting.port = "COM7";
-    waiting.result = kNotStarted;
-    std::FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    printSummary(out, {ok, failed, waiting}, false);
-    EXPECT_EQ(written(out),
+    EXPECT_EQ(summaryOf({ok, failed, notStarted("COM7")}, false),
               "PORT                 MODEL          RESULT       DURATION  CAUSE\n"
               "COM5 (/dev/ttyUSB0)  TVL-5500 LX    ok               0:52\n"
               "COM6                 -              FAILED           0:03  no answer to the power "
@@ -119,7 +128,6 @@ TEST(FleetTable, SummaryGivesEachResultWithItsCauseAndTheTotals) {
               "    Next step: check the cable\n"
               "COM7                 -              not started         -\n"
               "1 of 3 displays updated, 1 failed, 1 not started\n");
-    std::fclose(out);
 }
 
 // In colour: ok green, FAILED red, a display not started and the rest of the row plain.
@@ -128,14 +136,7 @@ TEST(FleetTable, SummaryInColourMarksEachResult) {
     ok.finished = ok.succeeded = true;
     DisplayView failed = running("COM6");
     failed.finished = true;
-    DisplayView waiting;
-    waiting.port = "COM7";
-    waiting.result = kNotStarted;
-    std::FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    printSummary(out, {ok, failed, waiting}, true);
-    const auto lines = linesOf(written(out));
-    std::fclose(out);
+    const auto lines = linesOf(summaryOf({ok, failed, notStarted("COM7")}, true));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_NE(lines[1].find("\x1b[32mok "), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("\x1b[31mFAILED "), std::string::npos) << lines[2];

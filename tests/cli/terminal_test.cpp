@@ -213,17 +213,37 @@ SimProcess displays(const TempDir& dir, int count, std::vector<std::string> more
     return SimProcess(args);
 }
 
+// Such displays and a terminal window of 24 rows to run the tool in.
+struct DisplaysAndWindow {
+    DisplaysAndWindow(int count, std::vector<std::string> more = {}, std::size_t columns = 80)
+        : sim(displays(dir, count, std::move(more))), window(columns, 24) {}
+    ::testing::AssertionResult ready() const {
+        if (!sim.started()) return ::testing::AssertionFailure() << sim.startError();
+        if (!window.open()) return ::testing::AssertionFailure() << "no pseudo-terminal";
+        return ::testing::AssertionSuccess();
+    }
+
+    TempDir dir;
+    SimProcess sim;
+    TerminalWindow window;
+};
+
+// What the window shows once the tool ended, printed into the test's log; no live line may
+// have wrapped on the way.
+Screen endScreen(const TerminalWindow& window) {
+    std::printf("%s", window.shown().c_str());
+    const Screen screen = window.screen();
+    EXPECT_TRUE(screen.wrappedLiveLines.empty()) << window.shown();
+    return screen;
+}
+
 // At 80 columns nothing wraps: the bar is redrawn in place and ends on one 100 % line.
 TEST(ToolInATerminal, SingleUpdateFitsEightyColumnsAndEndsAtOneHundredPercent) {
-    TempDir dir;
-    SimProcess sim = displays(dir, 1);
-    ASSERT_TRUE(sim.started()) << sim.startError();
-    TerminalWindow window(80, 24);
-    ASSERT_TRUE(window.open());
-    ASSERT_EQ(window.run({}, update({sim.portPath()})), 0) << window.shown();
-    const Screen screen = window.screen();
-    std::printf("%s", window.shown().c_str());
-    EXPECT_TRUE(screen.wrappedLiveLines.empty()) << window.shown();
+    DisplaysAndWindow t(1);
+    ASSERT_TRUE(t.ready());
+    TerminalWindow& window = t.window;
+    ASSERT_EQ(window.run({}, update({t.sim.portPath()})), 0) << window.shown();
+    const Screen screen = endScreen(window);
     std::vector<std::string> bars;
     for (const std::string& line : screen.lines)
         if (line.find("] ") != std::string::npos) bars.push_back(line);
@@ -236,18 +256,15 @@ TEST(ToolInATerminal, SingleUpdateFitsEightyColumnsAndEndsAtOneHundredPercent) {
 // Eight displays, the third of which loses power during its update: each display has one
 // live row and one summary row at the end, none wrapped or left behind by a redraw.
 TEST(ToolInATerminal, FleetOfEightFitsEightyColumnsWithOneFailure) {
-    TempDir dir, failingDir;
+    TempDir failingDir;
     const auto failing = SimProcess::writeScenario(
         failingDir, {{"start", "on"}, {"modelName", "TVL-5500"}, {"powerLossAfterFrames", 14}});
-    SimProcess sim = displays(dir, 8, {"--scenario", "3=" + failing.string()});
-    ASSERT_TRUE(sim.started()) << sim.startError();
-    TerminalWindow window(80, 24);
-    ASSERT_TRUE(window.open());
-    ASSERT_EQ(window.run({}, update(sim.portPaths())), 8) << window.shown();
-    const Screen screen = window.screen();
-    std::printf("%s", window.shown().c_str());
-    EXPECT_TRUE(screen.wrappedLiveLines.empty()) << window.shown();
-    for (const std::string& port : sim.portPaths())
+    DisplaysAndWindow t(8, {"--scenario", "3=" + failing.string()});
+    ASSERT_TRUE(t.ready());
+    TerminalWindow& window = t.window;
+    ASSERT_EQ(window.run({}, update(t.sim.portPaths())), 8) << window.shown();
+    const Screen screen = endScreen(window);
+    for (const std::string& port : t.sim.portPaths())
         EXPECT_EQ(linesStartingWith(screen, port + " "), 2u) << port << "\n" << window.shown();
     EXPECT_NE(window.shown().find("7 of 8 displays updated, 1 failed\n"), std::string::npos)
         << window.shown();
@@ -256,12 +273,10 @@ TEST(ToolInATerminal, FleetOfEightFitsEightyColumnsWithOneFailure) {
 
 // A signal's warning goes above the live table and stays there as the table is redrawn.
 TEST(ToolInATerminal, SignalWarningStaysAboveTheFleetTable) {
-    TempDir dir;
-    SimProcess sim = displays(dir, 3);
-    ASSERT_TRUE(sim.started()) << sim.startError();
-    TerminalWindow window(80, 24);
-    ASSERT_TRUE(window.open());
-    window.start({}, update(sim.portPaths(), {"--jobs", "1"}));
+    DisplaysAndWindow t(3);
+    ASSERT_TRUE(t.ready());
+    TerminalWindow& window = t.window;
+    window.start({}, update(t.sim.portPaths(), {"--jobs", "1"}));
     ASSERT_TRUE(window.waitFor("Erase flash...")) << window.shown();
     window.signal(SIGINT);
     ASSERT_TRUE(window.waitFor("Displays being written: 1.")) << window.shown();
@@ -270,18 +285,16 @@ TEST(ToolInATerminal, SignalWarningStaysAboveTheFleetTable) {
     const std::string shown = window.shown();
     const auto warning = shown.find("Displays being written: 1.");
     ASSERT_NE(warning, std::string::npos) << shown;
-    EXPECT_LT(warning, shown.find("\n" + sim.portPaths().front() + " ")) << shown;
+    EXPECT_LT(warning, shown.find("\n" + t.sim.portPaths().front() + " ")) << shown;
     EXPECT_NE(window.received().find("\x1b[33mDisplays being written"), std::string::npos);
 }
 
 // Narrowed while it runs: the next lines are drawn for the new width.
 TEST(ToolInATerminal, TableFollowsTheTerminalsNewWidth) {
-    TempDir dir;
-    SimProcess sim = displays(dir, 2);
-    ASSERT_TRUE(sim.started()) << sim.startError();
-    TerminalWindow window(120, 24);
-    ASSERT_TRUE(window.open());
-    window.start({}, update(sim.portPaths()));
+    DisplaysAndWindow t(2, {}, 120);
+    ASSERT_TRUE(t.ready());
+    TerminalWindow& window = t.window;
+    window.start({}, update(t.sim.portPaths()));
     ASSERT_TRUE(window.waitFor("Erase flash...")) << window.shown();
     window.resize(50, 24);
     window.signal(SIGWINCH);

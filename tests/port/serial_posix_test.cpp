@@ -11,12 +11,16 @@
 
 #include "tests/support/port_fixtures.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/timed_read.h"
 
 namespace tarvel {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+using test::ReadEndCase;
+using test::TimedRead;
+using test::timedRead;
 
 milliseconds since(steady_clock::time_point start) {
     return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
@@ -32,44 +36,23 @@ class SerialPosix : public ::testing::Test {
         EXPECT_TRUE(opened.port->setTimeouts(timeouts));
         return std::move(opened.port);
     }
-    // Reads into a buffer of the given size and reports what came and how long it took.
-    struct TimedRead {
-        ReadResult result;
-        milliseconds took;
-        std::vector<std::uint8_t> bytes;
-    };
-    TimedRead timedRead(SerialPort& port, std::size_t size) {
-        std::vector<std::uint8_t> buffer(size);
-        const auto start = steady_clock::now();
-        const ReadResult result = port.read(buffer);
-        buffer.resize(result.count);
-        return {result, since(start), buffer};
-    }
-
     test::PtyPair pty;
     SystemClock clock;
 };
 
-TEST_F(SerialPosix, ReadEndsAsSoonAsAllBytesArrived) {
-    auto port = openHost({0, 0, 5000, 0, 0});
+class SerialPosixReadEnds : public SerialPosix,
+                            public ::testing::WithParamInterface<ReadEndCase> {};
+
+TEST_P(SerialPosixReadEnds, AsItsTimeoutsSay) {
+    const ReadEndCase& c = GetParam();
+    auto port = openHost(c.timeouts);
     ASSERT_TRUE(port);
-    pty.send({0x03, 0x0C, 0xF1, 0x55});
-    const TimedRead read = timedRead(*port, 3);
-    EXPECT_TRUE(read.result.ok);
-    EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{0x03, 0x0C, 0xF1}));
-    EXPECT_LT(read.took, milliseconds(2500));  // well before the total limit
+    if (!c.sent.empty()) pty.send(c.sent);
+    test::expectReadEnds(*port, c);
 }
 
-TEST_F(SerialPosix, ReadEndsWhenTheLineFallsSilentAfterAByte) {
-    auto port = openHost({100, 0, 5000, 0, 0});
-    ASSERT_TRUE(port);
-    pty.send({0x07, 0x01});
-    const TimedRead read = timedRead(*port, 8);
-    EXPECT_TRUE(read.result.ok);
-    EXPECT_EQ(read.result.count, 2u);
-    EXPECT_GE(read.took, milliseconds(90));
-    EXPECT_LT(read.took, milliseconds(2500));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SerialPosixReadEnds, ::testing::ValuesIn(test::kReadEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialPosix, IntervalRestartsWithEveryByte) {
     auto port = openHost({150, 0, 10000, 0, 0});
@@ -84,17 +67,6 @@ TEST_F(SerialPosix, IntervalRestartsWithEveryByte) {
     display.join();
     EXPECT_TRUE(read.result.ok);
     EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
-}
-
-TEST_F(SerialPosix, IntervalDoesNotEndAReadBeforeTheFirstByte) {
-    // 30 ms of interval, but nothing arrives: only the total (300 + 3 x 10 = 330) ends it.
-    auto port = openHost({30, 10, 300, 0, 0});
-    ASSERT_TRUE(port);
-    const TimedRead read = timedRead(*port, 3);
-    EXPECT_TRUE(read.result.ok);
-    EXPECT_EQ(read.result.count, 0u);
-    EXPECT_GE(read.took, milliseconds(320));
-    EXPECT_LT(read.took, milliseconds(1500));
 }
 
 TEST_F(SerialPosix, TotalTimeoutIsScaledByTheClock) {

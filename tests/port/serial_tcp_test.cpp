@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "link/port/system_port_opener.h"
+#include "tests/support/timed_read.h"
 
 namespace tarvel {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
+using test::ReadEndCase;
+using test::timedRead;
 using ByteList = std::vector<std::uint8_t>;
 
 // A display's Ethernet interface on the loopback: listens on a free port and accepts one
@@ -89,19 +91,6 @@ class SerialTcp : public ::testing::Test {
         EXPECT_TRUE(port->setQueueSizes(128, 4120));
         EXPECT_TRUE(port->setLine(19200));
     }
-    ReadResult read(std::size_t size, ByteList* bytes = nullptr) {
-        ByteList buffer(size);
-        const ReadResult result = port->read(buffer);
-        buffer.resize(result.count);
-        if (bytes) *bytes = buffer;
-        return result;
-    }
-    milliseconds timeOf(auto&& action) {
-        const auto start = steady_clock::now();
-        action();
-        return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
-    }
-
     LoopbackDisplay display;
     SystemClock clock;
     std::unique_ptr<SerialPort> port;
@@ -114,51 +103,42 @@ TEST_F(SerialTcp, CarriesBytesBothWays) {
     EXPECT_EQ(display.received(frame.size()), frame);
 
     display.send({0x03, 0x0C, 0xF1});
-    ByteList answer;
-    EXPECT_TRUE(read(3, &answer).ok);
-    EXPECT_EQ(answer, (ByteList{0x03, 0x0C, 0xF1}));
+    const test::TimedRead answer = timedRead(*port, 3);
+    EXPECT_TRUE(answer.result.ok);
+    EXPECT_EQ(answer.bytes, (ByteList{0x03, 0x0C, 0xF1}));
 }
 
-TEST_F(SerialTcp, ReadEndsAfterTheIntervalOnceAByteCame) {
-    ASSERT_TRUE(port->setTimeouts({100, 0, 5000, 0, 0}));
-    display.send({1, 2});
-    ReadResult result;
-    const auto took = timeOf([&] { result = read(8); });
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.count, 2u);
-    EXPECT_GE(took, milliseconds(90));
-    EXPECT_LT(took, milliseconds(2500));
+class SerialTcpReadEnds : public SerialTcp, public ::testing::WithParamInterface<ReadEndCase> {};
+
+TEST_P(SerialTcpReadEnds, AsItsTimeoutsSay) {
+    const ReadEndCase& c = GetParam();
+    ASSERT_TRUE(port->setTimeouts(c.timeouts));
+    if (!c.sent.empty()) display.send(c.sent);
+    test::expectReadEnds(*port, c);
 }
 
-TEST_F(SerialTcp, ReadEndsAtTheTotalWhenNothingComes) {
-    ASSERT_TRUE(port->setTimeouts({30, 10, 300, 0, 0}));
-    ReadResult result;
-    const auto took = timeOf([&] { result = read(3); });
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.count, 0u);
-    EXPECT_GE(took, milliseconds(320));
-    EXPECT_LT(took, milliseconds(1500));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SerialTcpReadEnds, ::testing::ValuesIn(test::kReadEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialTcp, ImmediateReadAndPurgeTakeOnlyWhatHasArrived) {
     ASSERT_TRUE(port->setTimeouts({kImmediateRead, 0, 0, 0, 0}));
-    EXPECT_EQ(read(3).count, 0u);
+    EXPECT_EQ(timedRead(*port, 3).result.count, 0u);
     display.send({9, 8, 7, 6});
     std::this_thread::sleep_for(milliseconds(100));  // loopback delivery
     EXPECT_TRUE(port->purge());
-    EXPECT_EQ(read(4).count, 0u);
+    EXPECT_EQ(timedRead(*port, 4).result.count, 0u);
 
     display.send({5});
     std::this_thread::sleep_for(milliseconds(100));
-    ByteList answer;
-    EXPECT_TRUE(read(4, &answer).ok);
-    EXPECT_EQ(answer, ByteList{5});
+    const test::TimedRead answer = timedRead(*port, 4);
+    EXPECT_TRUE(answer.result.ok);
+    EXPECT_EQ(answer.bytes, ByteList{5});
 }
 
 TEST_F(SerialTcp, ClosedConnectionEndsAReadWithFailure) {
     ASSERT_TRUE(port->setTimeouts({100, 10, 1000, 0, 0}));
     display.closePeer();
-    EXPECT_FALSE(read(3).ok);
+    EXPECT_FALSE(timedRead(*port, 3).result.ok);
 }
 
 TEST(SerialTcpOpen, RefusedConnectionNamesTheAddress) {

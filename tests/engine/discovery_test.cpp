@@ -146,74 +146,66 @@ PortResolver::Overrides onlyThesePorts(const PortResolver::Overrides& present) {
     return all;
 }
 
+// Discovery searching COM1 .. COM127 (port index 0), with a trace of every port it opened.
+struct SearchRig {
+    explicit SearchRig(const PortResolver::Overrides& present = {})
+        : system(PortResolver(onlyThesePorts(present))) {
+        session.settings.portIndex = 0;
+    }
+
+    SystemPortOpener system;
+    TraceLog trace;
+    TracingPortOpener opener{system, trace};
+    SystemClock clock{kTimeScale};
+    RecordingObserver observer;
+    UpdateSession session;
+    Discovery discovery{session, opener, clock, observer};
+};
+
 TEST(DiscoverySearch, ProbesPortsInOrderUntilTheDisplay) {
     TempDir dir;
     SimProcess silent(simArguments(dir, {{"powerLossAfterFrames", 0}}, kTimeScale));
     SimProcess display(simArguments(dir, {{"start", "on"}, {"modelName", "XY-100"}}, kTimeScale));
     ASSERT_TRUE(silent.started() && display.started());
-    SystemPortOpener system(
-        PortResolver(onlyThesePorts({{2, silent.portPath()}, {3, display.portPath()}})));
-    TraceLog trace;
-    TracingPortOpener opener(system, trace);
-    SystemClock clock(kTimeScale);
-    RecordingObserver observer;
-    UpdateSession session;
-    session.settings.portIndex = 0;
+    SearchRig rig({{2, silent.portPath()}, {3, display.portPath()}});
 
-    Discovery discovery(session, opener, clock, observer);
-    EXPECT_EQ(discovery.run(), DiscoveryFound);
-    EXPECT_EQ(session.portName, "\\\\.\\COM3");
-    EXPECT_EQ(session.displayModelId, "XY-100");
-    EXPECT_EQ(session.scanNumber, 0);
-    EXPECT_EQ(observer.maximum, 256);
-    EXPECT_EQ(observer.position, 6);  // two steps for each of three ports
+    EXPECT_EQ(rig.discovery.run(), DiscoveryFound);
+    EXPECT_EQ(rig.session.portName, "\\\\.\\COM3");
+    EXPECT_EQ(rig.session.displayModelId, "XY-100");
+    EXPECT_EQ(rig.session.scanNumber, 0);
+    EXPECT_EQ(rig.observer.maximum, 256);
+    EXPECT_EQ(rig.observer.position, 6);  // two steps for each of three ports
     std::vector<std::string> opened;
-    for (const TraceEvent& e : trace.events())
+    for (const TraceEvent& e : rig.trace.events())
         if (e.kind == TraceEvent::Kind::Open || e.kind == TraceEvent::Kind::OpenFailed)
             if (opened.empty() || opened.back() != e.portName) opened.push_back(e.portName);
     EXPECT_EQ(opened, (std::vector<std::string>{"\\\\.\\COM1", "\\\\.\\COM2", "\\\\.\\COM3"}));
 }
 
 TEST(DiscoverySearch, NothingOnAnyPortEndsAfterCom127) {
-    SystemPortOpener system(PortResolver(onlyThesePorts({})));
-    TraceLog trace;
-    TracingPortOpener opener(system, trace);
-    SystemClock clock(kTimeScale);
-    RecordingObserver observer;
-    UpdateSession session;
-    session.settings.portIndex = 0;
-
-    Discovery discovery(session, opener, clock, observer);
-    EXPECT_EQ(discovery.run(), DiscoveryNotFound);
-    EXPECT_EQ(session.scanNumber, 0);
-    EXPECT_EQ(session.portName, "\\\\.\\COM128");
-    EXPECT_EQ(observer.position, 256);
-    auto events = trace.events();
+    SearchRig rig;
+    EXPECT_EQ(rig.discovery.run(), DiscoveryNotFound);
+    EXPECT_EQ(rig.session.scanNumber, 0);
+    EXPECT_EQ(rig.session.portName, "\\\\.\\COM128");
+    EXPECT_EQ(rig.observer.position, 256);
+    auto events = rig.trace.events();
     ASSERT_EQ(events.size(), 127u);
     EXPECT_EQ(events.front().portName, "\\\\.\\COM1");
     EXPECT_EQ(events.back().portName, "\\\\.\\COM127");
-    EXPECT_TRUE(discovery.openFailures().empty());  // absent ports are no failures
+    EXPECT_TRUE(rig.discovery.openFailures().empty());  // absent ports are no failures
 }
 
 TEST(Discovery, TickWhileBusyDoesNothing) {
-    SystemPortOpener system(PortResolver(onlyThesePorts({})));
-    TraceLog trace;
-    TracingPortOpener opener(system, trace);
-    SystemClock clock(kTimeScale);
-    RecordingObserver observer;
-    UpdateSession session;
-    session.settings.portIndex = 0;
-    session.probeBusy = true;
-
-    Discovery discovery(session, opener, clock, observer);
-    discovery.open();
-    EXPECT_EQ(discovery.probePort(), DiscoveryPending);
-    EXPECT_EQ(session.scanNumber, 0);
-    EXPECT_TRUE(trace.events().empty());
-    session.probeBusy = false;
-    EXPECT_EQ(discovery.probePort(), DiscoveryPending);
-    EXPECT_EQ(session.scanNumber, 1);
-    EXPECT_FALSE(session.probeBusy);
+    SearchRig rig;
+    rig.session.probeBusy = true;
+    rig.discovery.open();
+    EXPECT_EQ(rig.discovery.probePort(), DiscoveryPending);
+    EXPECT_EQ(rig.session.scanNumber, 0);
+    EXPECT_TRUE(rig.trace.events().empty());
+    rig.session.probeBusy = false;
+    EXPECT_EQ(rig.discovery.probePort(), DiscoveryPending);
+    EXPECT_EQ(rig.session.scanNumber, 1);
+    EXPECT_FALSE(rig.session.probeBusy);
 }
 
 }  // namespace

@@ -109,11 +109,8 @@ struct Wizard {
         harness.session.settings.portIndex = portIndex;
         page1 = static_cast<CPAGE1*>(&harness.showFrame());
     }
-    int at() const { return harness.current() ? harness.current()->dialogId() : 0; }
-    void next() {
-        QTest::mouseClick(harness.current()->nextButton(), Qt::LeftButton);
-        settle();
-    }
+    int at() const { return harness.currentDialogId(); }
+    void next() { harness.pressNext(); }
     WizardHarness harness{PageSet::Real};
     CPAGE1* page1 = nullptr;
 };

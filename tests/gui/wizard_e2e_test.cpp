@@ -203,12 +203,8 @@ struct Wizard {
         harness.session.settings.portIndex = kComPort;
         page1 = static_cast<CPAGE1*>(&harness.showFrame());
     }
-    int at() const { return harness.current() ? harness.current()->dialogId() : 0; }
-    // Presses Next on the page on top and lets the frame move.
-    void next() {
-        QTest::mouseClick(harness.current()->nextButton(), Qt::LeftButton);
-        settle();
-    }
+    int at() const { return harness.currentDialogId(); }
+    void next() { harness.pressNext(); }
     // Serves events until the page is on top, and no longer: the caller acts on it at once.
     bool arrivesAt(int dialogId) {
         QElapsedTimer elapsed;

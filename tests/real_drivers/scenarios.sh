@@ -22,14 +22,20 @@ host() {
   cat "$R/reply.$requests"
 }
 
-# wait_for PATH SECONDS: whether PATH is there within SECONDS.
-wait_for() {
-  tries=$(($2 * 50))
-  while [ ! -e "$1" ]; do
+# within SECONDS COMMAND...: whether COMMAND succeeds within SECONDS, tried every 20 ms.
+within() {
+  tries=$(($1 * 50))
+  shift
+  until "$@"; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || return 1
     sleep 0.02
   done
+}
+
+# wait_for PATH SECONDS: whether PATH is there within SECONDS.
+wait_for() {
+  within "$2" test -e "$1"
 }
 
 # tool NAME ARGS...: tarvel-flash ARGS with a trace; output, errors and exit status in NAME.*
@@ -110,41 +116,46 @@ scenario_unplug() {
   update again --port /dev/ttyUSB0
 }
 
-# wait_count FILE TEXT N SECONDS: whether FILE holds N lines with TEXT within SECONDS.
-wait_count() {
-  tries=$(($4 * 50))
-  while [ "$(grep -c -F -e "$2" "$1" 2> /dev/null)" -lt "$3" ]; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.02
-  done
+# has_lines FILE TEXT N: whether FILE holds N lines with TEXT.
+has_lines() {
+  [ "$(grep -c -F -e "$2" "$1" 2> /dev/null)" -ge "$3" ]
+}
+
+# station_printed TEXT N SECONDS PROBLEM: waits until the station has printed N lines with
+# TEXT; says PROBLEM if it has not within SECONDS.
+station_printed() {
+  within "$3" has_lines "$R/station.out" "$1" "$2" || echo "$4" >&2
+}
+
+# stamp NAME: the time now, into station.NAME.
+stamp() {
+  now > "$R/station.$1"
 }
 
 # The station watches ttyUSB0 before the adapter is there: plugged in, the display behind
 # it is updated; unplugged and plugged in again, it is a new display, whose adapter is then
 # pulled while blocks are written; plugged in once more, it is taken up again and recovered.
 scenario_station() {
-  out=$R/station.out
   tarvel-flash station "$IMAGE" --port /dev/ttyUSB0 --json --gone-after 1 \
     --log "$R/station.log" --time-scale "$SCALE" --trace "$R/station.trace" \
-    > "$out" 2> "$R/station.err" &
+    > "$R/station.out" 2> "$R/station.err" &
   station=$!
   sleep 0.5
-  echo "$(now)" > "$R/station.plug"
+  stamp plug
   host plug
-  wait_count "$out" '"type":"display"' 1 60 || echo "no first update" >&2
-  echo "$(now)" > "$R/station.first"
+  station_printed '"type":"display"' 1 60 "no first update"
+  stamp first
   host unplug
-  wait_count "$out" '"event":"gone"' 1 10 || echo "not gone" >&2
+  station_printed '"event":"gone"' 1 10 "not gone"
   host plug
   host await firmware-block +2
-  echo "$(now)" > "$R/station.pulled"
+  stamp pulled
   host unplug
-  wait_count "$out" '"type":"display"' 2 10 || echo "no report of the cut" >&2
-  echo "$(now)" > "$R/station.reported"
+  station_printed '"type":"display"' 2 10 "no report of the cut"
+  stamp reported
   host plug
-  wait_count "$out" '"type":"display"' 3 60 || echo "no recovery" >&2
-  echo "$(now)" > "$R/station.recovered"
+  station_printed '"type":"display"' 3 60 "no recovery"
+  stamp recovered
   kill -INT $station
   wait $station
   echo $? > "$R/station.status"

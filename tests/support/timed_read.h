@@ -37,19 +37,16 @@ struct ReadEndCase {
     std::vector<std::uint8_t> sent;
     std::size_t wanted;
     std::vector<std::uint8_t> got;
-    std::chrono::milliseconds atLeast, under;
+    int atLeastMs, underMs;  // how long it takes
 };
 
 inline const ReadEndCase kReadEndCases[] = {
     // Ends as soon as all it asked for is in, well before the total limit.
-    {"AsSoonAsAllBytesArrived", {0, 0, 5000, 0, 0}, {0x03, 0x0C, 0xF1, 0x55}, 3,
-     {0x03, 0x0C, 0xF1}, std::chrono::milliseconds(0), std::chrono::milliseconds(2500)},
+    {"AllBytesIn", {0, 0, 5000, 0, 0}, {0x03, 0x0C, 0xF1, 0x55}, 3, {0x03, 0x0C, 0xF1}, 0, 2500},
     // Once a byte came, the line falling silent for the interval ends it.
-    {"WhenTheLineFallsSilentAfterAByte", {100, 0, 5000, 0, 0}, {0x07, 0x01}, 8, {0x07, 0x01},
-     std::chrono::milliseconds(90), std::chrono::milliseconds(2500)},
+    {"LineSilentAfterAByte", {100, 0, 5000, 0, 0}, {0x07, 0x01}, 8, {0x07, 0x01}, 90, 2500},
     // 30 ms of interval, but nothing arrives: only the total (300 + 3 x 10 = 330) ends it.
-    {"AtTheTotalWhenNothingComes", {30, 10, 300, 0, 0}, {}, 3, {},
-     std::chrono::milliseconds(320), std::chrono::milliseconds(1500)},
+    {"TotalWhenNothingComes", {30, 10, 300, 0, 0}, {}, 3, {}, 320, 1500},
 };
 
 // The case by its name in the test's listing.
@@ -61,8 +58,8 @@ inline void expectReadEnds(SerialPort& port, const ReadEndCase& c) {
     const TimedRead read = timedRead(port, c.wanted);
     EXPECT_TRUE(read.result.ok);
     EXPECT_EQ(read.bytes, c.got);
-    EXPECT_GE(read.took, c.atLeast);
-    EXPECT_LT(read.took, c.under);
+    EXPECT_GE(read.took, std::chrono::milliseconds(c.atLeastMs));
+    EXPECT_LT(read.took, std::chrono::milliseconds(c.underMs));
 }
 
 }  // namespace tarvel::test

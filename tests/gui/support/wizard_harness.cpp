@@ -1,6 +1,7 @@
 #include "tests/gui/support/wizard_harness.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <deque>
 #include <map>
 
@@ -76,6 +77,15 @@ bool WizardHarness::goTo(int dialogId) {
 
 WizardPage* WizardHarness::current() const {
     return frame ? frame->currentPage() : nullptr;
+}
+
+int WizardHarness::currentDialogId() const {
+    return current() ? current()->dialogId() : 0;
+}
+
+void WizardHarness::pressNext() {
+    QTest::mouseClick(current()->nextButton(), Qt::LeftButton);
+    settle();
 }
 
 std::vector<std::pair<int, PageCommand>> pathTo(int dialogId) {

@@ -61,6 +61,10 @@ struct WizardHarness {
     bool goTo(int dialogId);
     // The page on top.
     WizardPage* current() const;
+    // Its dialog id; 0 while no page is on top.
+    int currentDialogId() const;
+    // Clicks Next on the page on top, as a user would, and lets the frame move.
+    void pressNext();
 };
 
 // The moves from page 1 to a page, as (source, command) pairs; empty for page 1.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -304,11 +305,15 @@ PortLockFile::Outcome PortLockFile::acquire(const std::string& devicePath, const
     // The lock appears whole or not at all: the process id is written to a file of its own
     // first, which link() then gives the lock's name (failing if a lock is there). A lock
     // made empty and filled after would read, to anyone looking between, and for good once
-    // the program is killed between the two, as a lock that names no process.
-    const fs::path draft = files.lockDir / ("LTMP." + std::to_string(::getpid()));
-    const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // the program is killed between the two, as a lock that names no process. The draft's
+    // name is this call's alone: threads of one program opening ports at once (a station,
+    // a fleet) would otherwise empty each other's drafts, and lock files, or remove them.
+    std::string draftName = (files.lockDir / "LTMP.XXXXXX").string();
+    const int fd = ::mkostemp(draftName.data(), O_CLOEXEC);
     if (fd < 0) return {};  // no lock folder, or none this user may write to
-    const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+    const fs::path draft = draftName;
+    const bool written =
+        ::fchmod(fd, 0644) == 0 && ::write(fd, text, static_cast<std::size_t>(length)) == length;
     ::close(fd);
     Outcome outcome;
     // A dead program's lock is removed and the creation tried once more.

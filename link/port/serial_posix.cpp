@@ -264,7 +264,9 @@ OpenResult heldPort(const std::string& devicePath, const HostFiles& files, bool 
 }  // namespace
 
 OpenResult openPosixPort(const std::string& devicePath, Clock& clock, const HostFiles& files) {
-    const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Not inherited: a program the tool starts (--on-result) would keep the port, its lock
+    // and its exclusive mark from every later open while it runs.
+    const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == EBUSY) return heldPort(devicePath, files, true);

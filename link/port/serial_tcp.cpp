@@ -196,7 +196,11 @@ std::size_t TcpSerialPort::write(std::span<const std::uint8_t> bytes) {
 
 // Connects one resolved address within the connect timeout; the socket or kNoSocket.
 SocketHandle connectTo(const addrinfo& address, int& error) {
-    SocketHandle s = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+    int type = address.ai_socktype;
+#ifdef SOCK_CLOEXEC
+    type |= SOCK_CLOEXEC;  // a program the tool starts (--on-result) must not hold the link
+#endif
+    SocketHandle s = ::socket(address.ai_family, type, address.ai_protocol);
     if (s == kNoSocket) {
         error = lastSocketError();
         return kNoSocket;

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "link/discovery.h"
@@ -301,6 +303,39 @@ TEST_F(PortStateOnPty, OneLookNamesTheHolderOfEachDevice) {
 TEST(PortState, AbsentDevicesAndAddressesAreNotJudged) {
     EXPECT_EQ(queryPortState("/dev/no-such-serial-port").condition, PortCondition::Absent);
     EXPECT_EQ(queryPortState("tcp://127.0.0.1:1").condition, PortCondition::Free);
+}
+
+// A thread per port, as the station and a fleet run them: each open takes a lock file
+// of its own, whole, however many threads of the program take theirs at the same moment.
+TEST(PortLocks, ThreadsOpeningAtOnceEachTakeTheirWholeLock) {
+    test::TempDir root;
+    const HostFiles files = HostFiles::under(root.path());
+    std::filesystem::create_directories(files.lockDir);
+    constexpr int kThreads = 8;
+    constexpr int kOpens = 200;
+    std::vector<std::unique_ptr<test::PtyPair>> ptys;
+    for (int i = 0; i < kThreads; ++i) ptys.push_back(std::make_unique<test::PtyPair>());
+    std::atomic<int> unlocked{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            SystemClock clock;
+            const std::string& device = ptys[i]->slavePath();
+            const auto lock =
+                files.lockDir / ("LCK.." + std::filesystem::path(device).filename().string());
+            for (int n = 0; n < kOpens; ++n) {
+                OpenResult opened = openPosixPort(device, clock, files);
+                if (!opened.port) {
+                    ++refused;
+                    continue;
+                }
+                if (test::readWhole(lock) != lockText(::getpid())) ++unlocked;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(unlocked, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(files.lockDir)) << "a lock or its draft was left";
 }
 
 }  // namespace

@@ -68,9 +68,13 @@ std::string causeText(const UpdateFailure& f, const std::string& device) {
         case FailureCause::ImageUnusable:
             return "the image file could not be read whole: " + f.detail;
         case FailureCause::LinkError:
+        case FailureCause::WriteFailed:
             if (deviceIsGone(device))
                 return "the port vanished (" + device + " is gone: unplugged?) while sending the " +
                        whatWasSent(f);
+            if (f.cause == FailureCause::WriteFailed)
+                return "the port did not take the " + whatWasSent(f) +
+                       " (I/O error, or the line held back)";
             return "I/O error on the port while sending the " + whatWasSent(f);
         case FailureCause::NoAnswer:
             return "no answer from the loader within " + std::to_string(f.waitedMs) +
@@ -99,6 +103,15 @@ std::string contentName(ImageKind kind) {
     return "the new sub-micro firmware";
 }
 
+// The two ways out of the loader for a display whose firmware is whole: the same update
+// again, or a power cycle, which starts the firmware named.
+std::string outOfTheLoader(const char* firmware) {
+    return std::string(
+               "run the same update again (the search finds a display in its loader); "
+               "or, to start the ") +
+           firmware + ", " + kPowerCycle;
+}
+
 // Stopped after the display was asked into its loader, before its flash was touched.
 FailureReport stoppedInLoader(ImageKind kind) {
     if (!isMainFirmware(kind))
@@ -107,9 +120,21 @@ FailureReport stoppedInLoader(ImageKind kind) {
     return {"",
             "the display's flash is unchanged, but the display was left in its loader (its "
             "screen stays dark)",
-            std::string("run the same update again (the search finds a display in its loader); "
-                        "or, to start the firmware it still holds, ") +
-                kPowerCycle};
+            outOfTheLoader("firmware it still holds")};
+}
+
+// The new firmware written and checked, and the restart frame not through: not written
+// whole, the display never heard it; lost with the line while its answer was awaited, it
+// may not have.
+std::string restartLostState(const UpdateFailure& f) {
+    constexpr const char* kWritten =
+        "the display's flash holds the new firmware, written and checked by CRC, but ";
+    if (f.cause == FailureCause::WriteFailed)
+        return std::string(kWritten) +
+               "the display did not get the restart frame: it waits in its loader";
+    return std::string(kWritten) +
+           "the line went down as the restart frame went out: the display may still wait in its "
+           "loader";
 }
 
 }  // namespace
@@ -124,6 +149,10 @@ FailureReport describeFailure(const UpdateFailure& f, ImageKind kind, const std:
     } else if (f.cause == FailureCause::ImageUnusable) {
         report.displayState = "nothing of the image was sent: the display's flash is unchanged";
         report.advice = "check the image file, then run the update again";
+    } else if (f.flashWritten) {
+        report.displayState = restartLostState(f);
+        report.advice =
+            "reconnect the display's cable, then " + outOfTheLoader("new firmware it holds");
     } else if (!f.flashChanged) {
         report.displayState = main ? "the display's flash is unchanged; it may wait in its loader"
                                    : "the display's memory is unchanged; it may wait in its "
@@ -196,6 +225,11 @@ FailureReport describeStop(const UpdateStop& stop, const char* signalName, Image
         written.cause = cause + " after the update was written";
         return written;
     }
+    if (failure && failure->flashWritten)
+        return {cause + " after the new firmware was written, before the restart frame",
+                "the display's flash holds the new firmware, written and checked by CRC, but the "
+                "display was not restarted: it waits in its loader",
+                outOfTheLoader("new firmware it holds")};
     if (stop.flashChanging() || (failure && failure->flashChanged)) {
         if (main)
             return {cause + " while the flash was being written",

@@ -35,6 +35,8 @@ const char* causeName(FailureCause cause) {
             return "image unusable";
         case FailureCause::LinkError:
             return "link error";
+        case FailureCause::WriteFailed:
+            return "write error";
         case FailureCause::NoAnswer:
             return "no answer";
         case FailureCause::Refused:
@@ -57,6 +59,7 @@ Json failureJson(const UpdateFailure& f) {
                 {"waitedMs", f.waitedMs},
                 {"answer", hexText(f.answer)},
                 {"flashChanged", f.flashChanged},
+                {"flashWritten", f.flashWritten},
                 {"updateModeRequested", f.updateModeRequested}};
 }
 

@@ -197,8 +197,7 @@ UpdateResult runMainFirmwareSequence(WorkerContext& c) {
 
     c.status(kRestartStatus);
     c.pause(kBeforeRestartPause);
-    c.write(loader::restart());
-    c.read(3);
+    if (!c.leaveLoader(loader::restart(), 3)) return c.failureEnding();
     return c.successEnding();
 }
 

@@ -16,6 +16,7 @@ enum class FailureCause : std::uint8_t {
     PortNotOpened,  // the open, or the reopen at the loader's rate, failed (detail: why)
     ImageUnusable,  // the image file could not be read whole (detail: why)
     LinkError,      // a read on the open port failed: the device went away or broke
+    WriteFailed,    // a frame did not go out whole: the device went away, broke or stalled
     NoAnswer,       // nothing arrived within the read's time limit
     Refused,        // the display answered NAK to every attempt
     WrongAnswer,    // an answer, but not the one expected
@@ -31,6 +32,9 @@ struct UpdateFailure {
     std::uint32_t waitedMs = 0;            // NoAnswer: the read's time limit, protocol time
     std::vector<std::uint8_t> answer;      // WrongAnswer / Refused: the last answer's bytes
     bool flashChanged = false;  // the display's flash (or EDID memory) was already touched
+    // The new firmware is written and checked: only the restart frame did not get through,
+    // and the display waits in its loader.
+    bool flashWritten = false;
     // The display was asked to enter its loader ("URT"): it no longer runs its firmware,
     // even while its flash is unchanged.
     bool updateModeRequested = false;

@@ -83,6 +83,22 @@ bool WorkerContext::sendBlockDownload(std::span<const std::uint8_t> frame, const
     return false;
 }
 
+bool WorkerContext::leaveLoader(std::span<const std::uint8_t> frame, std::size_t answerMax) {
+    constexpr const char* kName = "restart frame";
+    flashWritten_ = true;
+    if (!write(frame)) {
+        UpdateFailure& failure = noteFailure(kName, 1);
+        failure.cause = FailureCause::WriteFailed;
+        failure.answer.clear();  // the last read answered the frame before
+        failure.waitedMs = 0;
+        return false;
+    }
+    read(answerMax);
+    if (lastRead_.ok) return true;
+    noteFailure(kName, 1);
+    return false;
+}
+
 void WorkerContext::setReadTotalConstant(std::uint32_t milliseconds) {
     SerialTimeouts t;
     port_->getTimeouts(t);
@@ -121,6 +137,7 @@ UpdateFailure WorkerContext::failure() const {
     if (!failureNoted_) f.frame = "update";
     if (stop_.stopRequested()) f.cause = FailureCause::Stopped;
     f.flashChanged = flashChanged_;
+    f.flashWritten = flashWritten_;
     f.updateModeRequested = updateModeRequested_;
     return f;
 }

@@ -65,7 +65,8 @@ class WorkerContext {
     bool beginFlashChange();
     void status(const char* text) { observer.onStatus(text); }
     void purge() { port_->purge(); }
-    void write(std::span<const std::uint8_t> bytes) { port_->write(bytes); }
+    // True when every byte was handed to the port.
+    bool write(std::span<const std::uint8_t> bytes) { return port_->write(bytes) == bytes.size(); }
     // Up to max bytes of answer; empty when the read failed.
     std::span<const std::uint8_t> read(std::size_t max);
     // Writes the frame and reads up to 3 bytes: true on ACK.
@@ -74,6 +75,11 @@ class WorkerContext {
     // noted under the name, number and offset given.
     bool sendBlockDownload(std::span<const std::uint8_t> frame, const char* name,
                            std::size_t number, std::uint32_t offset);
+    // The frame that has the display leave its loader once the new firmware is written and
+    // checked. Its answer is not judged, but the line must carry it: false, the failure
+    // noted, when its write did not go out whole or the port failed while its answer was
+    // awaited, since the display then still waits in its loader.
+    bool leaveLoader(std::span<const std::uint8_t> frame, std::size_t answerMax);
     void setReadTotalConstant(std::uint32_t milliseconds);
     void setTimeouts(const SerialTimeouts& timeouts);
 
@@ -107,6 +113,7 @@ class WorkerContext {
     UpdateFailure failure_;
     bool failureNoted_ = false;
     bool flashChanged_ = false;
+    bool flashWritten_ = false;
     bool updateModeRequested_ = false;
 };
 

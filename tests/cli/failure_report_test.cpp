@@ -41,6 +41,10 @@ TEST(FailureReport, CauseNamesTheFrameTheAnswerAndTheLine) {
          "I/O error on the port while sending the firmware block 5 at address 0x00604000"},
         {failure(FailureCause::LinkError, "erase frame"), "tcp://display:5000",
          "I/O error on the port while sending the erase frame"},
+        {failure(FailureCause::WriteFailed, "restart frame"), gone,
+         "the port vanished (" + gone + " is gone: unplugged?) while sending the restart frame"},
+        {failure(FailureCause::WriteFailed, "restart frame"), present,
+         "the port did not take the restart frame (I/O error, or the line held back)"},
         {silent, present,
          "no answer from the loader within 1000 ms to the code block 3 at offset 0x0100 (sent "
          "10 times): the display lost power or the cable came loose"},
@@ -83,6 +87,23 @@ TEST(FailureReport, DisplayStateFollowsWhatTheFlashHoldsAndTheKind) {
     const FailureReport report = describeFailure(notOpened, MainFirmwareA, "/dev/ttyUSB0");
     EXPECT_EQ(report.cause, "the port could not be opened: /dev/ttyUSB0: Permission denied");
     EXPECT_EQ(report.displayState, "nothing was sent: the display is as it was");
+}
+
+// A stop that the restart frame's write met (an insistent one, as the flash was being
+// written) leaves the new firmware whole, but the display in its loader.
+TEST(FailureReport, StopBeforeTheRestartFrameSaysTheFirmwareIsWhole) {
+    UpdateStop stop;
+    ASSERT_TRUE(stop.beginFlashChange());
+    stop.requestNow();
+    UpdateFailure f = failure(FailureCause::Stopped, "restart frame");
+    f.flashChanged = f.flashWritten = true;
+    const FailureReport report = describeStop(stop, "SIGINT", MainFirmwareA, f);
+    EXPECT_EQ(report.cause,
+              "stopped by SIGINT after the new firmware was written, before the restart frame");
+    EXPECT_EQ(report.displayState,
+              "the display's flash holds the new firmware, written and checked by CRC, but the "
+              "display was not restarted: it waits in its loader");
+    EXPECT_EQ(report.advice.rfind("run the same update again", 0), 0u) << report.advice;
 }
 
 }  // namespace

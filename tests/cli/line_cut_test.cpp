@@ -1,6 +1,7 @@
 // tarvel-flash update when the line goes away during it: the simulator ends (its
 // pseudo-terminal vanishes, its TCP connection closes) at a chosen moment, and the tool
-// says what happened, what state the display is in and what to do. These run alone: a
+// says what happened, what state the display is in and what to do; with the restart frame
+// not heard the update has failed, once it is acknowledged it has not. These run alone: a
 // pseudo-terminal whose display died can hold its number for a moment, and a test beside
 // them would find its own new terminal of that number in use.
 #include <gtest/gtest.h>
@@ -18,6 +19,14 @@ constexpr const char* kScale = "0.1";
 const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
 const std::string kRunAgain =
     "run the same update again to recover; the search finds a display in its loader";
+const std::string kRestartLost =
+    "reconnect the display's cable, then run the same update again (the search finds a display "
+    "in its loader); or, to start the new firmware it holds, power it off, unplug its power "
+    "cord and plug it back in, power it on";
+const std::string kVanished =
+    R"(the port vanished \(DEVICE is gone: unplugged\?\) while sending the )";
+// Fast blocks and erase for the rows whose moment comes only after the download.
+const nlohmann::json kQuickDownload{{"blockWriteMs", 0}, {"eraseMs", 500}};
 
 struct LineCutCase {
     const char* name;
@@ -29,6 +38,12 @@ struct LineCutCase {
     std::string cause;  // a regular expression; DEVICE stands for the port's device
     std::string displayState;
     std::string advice;
+    int status = 5;
+    nlohmann::json display = nlohmann::json::object();  // over the scenario below
+    // The log record's failure: its kind, and whether the new firmware was whole ("" : not
+    // checked).
+    std::string failureKind = {};
+    bool flashWritten = false;
 };
 
 class LineCutDuringUpdate : public ::testing::TestWithParam<LineCutCase> {};
@@ -36,16 +51,20 @@ class LineCutDuringUpdate : public ::testing::TestWithParam<LineCutCase> {};
 TEST_P(LineCutDuringUpdate, SaysWhatHappenedToTheLine) {
     const LineCutCase& c = GetParam();
     TempDir dir;
-    // Slow blocks keep the moment open long enough to cut in.
+    // Slow blocks keep the moment open long enough to cut in during the download.
     nlohmann::json scenario{{"start", "on"}, {"modelName", "TVL-5500"}, {"blockWriteMs", 4000}};
+    scenario.update(c.display);
     if (!c.faults.is_null()) scenario["faults"] = c.faults;
     std::vector<std::string> args{"--scenario", SimProcess::writeScenario(dir, scenario).string(),
                                   "--time-scale", c.scale};
     if (c.tcp) args.insert(args.end(), {"--tcp", "0"});
     SimProcess sim(args);
     ASSERT_TRUE(sim.started()) << sim.startError();
-    RunningTool tool(dir,
-                     {"update", kMainSample, "--port", sim.portPath(), "--time-scale", c.scale});
+    const std::string log = (dir.path() / "update.jsonl").string();
+    std::vector<std::string> options{"update", kMainSample, "--port",       sim.portPath(),
+                                     "--log",  log,         "--time-scale", c.scale};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    RunningTool tool(dir, options);
     const auto heard = [&] {
         for (const auto& line : sim.transcript())
             if (line["frame"] == c.cutWhen) return true;
@@ -56,18 +75,28 @@ TEST_P(LineCutDuringUpdate, SaysWhatHappenedToTheLine) {
            std::chrono::steady_clock::now() < deadline) {
     }
     sim.stop();
-    EXPECT_EQ(tool.wait(), 5) << tool.err();
-    const std::string err = tool.err();
+    EXPECT_EQ(tool.wait(), c.status) << tool.err();
+    // A failure's lines go to standard error after the status text, a success's to standard
+    // output, without a cause.
+    const bool failed = c.status != 0;
+    const std::string said = failed ? tool.err() : tool.out();
     std::smatch lines;
     ASSERT_TRUE(std::regex_search(
-        err, lines, std::regex("Update AP error!!\nCause: (.*)\nDisplay: (.*)\nNext step: (.*)\n")))
-        << err;
+        said, lines,
+        std::regex(failed ? "Update AP error!!\nCause: (.*)\nDisplay: (.*)\nNext step: (.*)\n"
+                          : "()Display: (.*)\nNext step: (.*)\n")))
+        << said;
     const std::string device = std::regex_replace(sim.portPath(), std::regex(R"([.])"), R"(\.)");
     EXPECT_TRUE(std::regex_match(
         lines[1].str(), std::regex(std::regex_replace(c.cause, std::regex("DEVICE"), device))))
         << lines[1];
     EXPECT_EQ(lines[2], c.displayState);
     EXPECT_EQ(lines[3], c.advice);
+    if (!c.failureKind.empty()) {
+        const auto record = nlohmann::json::parse(readWhole(log));
+        EXPECT_EQ(record["failure"]["kind"], c.failureKind) << record;
+        EXPECT_EQ(record["failure"]["flashWritten"], c.flashWritten) << record;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(the port vanished \(DEVICE is gone: unplugged\?\) while sending the )"
                     R"(firmware block \d+ at address 0x[0-9A-F]{8})",
                     "the display's flash is erased and it waits in its loader",
-                    kRunAgain},
+                    kRunAgain,
+                    5,
+                    nlohmann::json::object(),
+                    "link error",
+                    false},
         LineCutCase{"ConnectionEndsDuringTheBlocks",
                     true,
                     kScale,
@@ -104,7 +137,68 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--vcom"},
                     R"(the port could not be opened again at 115200 for the loader: .*DEVICE.*)",
                     "the display's flash is unchanged; it may wait in its loader",
-                    "run the same update again; the search finds a display in its loader"}),
+                    "run the same update again; the search finds a display in its loader"},
+        // Gone after the last block's answer, before the restart frame went out: its write
+        // fails, and the display waits in its loader with the new firmware.
+        LineCutCase{"PortVanishesBeforeTheRestartFrame",
+                    false,
+                    "0.3",
+                    "Resset system...",
+                    {},
+                    {},
+                    kVanished + "restart frame",
+                    "the display's flash holds the new firmware, written and checked by CRC, but "
+                    "the display did not get the restart frame: it waits in its loader",
+                    kRestartLost,
+                    5,
+                    kQuickDownload,
+                    "write error",
+                    true},
+        // The restart frame went out but was not heard, and the line went down while its
+        // answer was awaited: whether it reached the display is not known.
+        LineCutCase{"PortVanishesAtTheUnheardRestartFrame",
+                    false,
+                    "0.2",
+                    "restart",
+                    {{{"frame", "restart"}, {"action", "ignore"}}},
+                    {},
+                    kVanished + "restart frame",
+                    "the display's flash holds the new firmware, written and checked by CRC, but "
+                    "the line went down as the restart frame went out: the display may still "
+                    "wait in its loader",
+                    kRestartLost,
+                    5,
+                    kQuickDownload,
+                    "link error",
+                    true},
+        LineCutCase{"ConnectionEndsAtTheUnheardRestartFrame",
+                    true,
+                    "0.2",
+                    "restart",
+                    {{{"frame", "restart"}, {"action", "ignore"}}},
+                    {},
+                    "I/O error on the port while sending the restart frame",
+                    "the display's flash holds the new firmware, written and checked by CRC, but "
+                    "the line went down as the restart frame went out: the display may still "
+                    "wait in its loader",
+                    kRestartLost,
+                    5,
+                    kQuickDownload,
+                    "link error",
+                    true},
+        // The display acknowledged the restart frame; the line is gone before the power-on,
+        // which then gets no answer: a success that says so.
+        LineCutCase{"PortVanishesOnceTheRestartIsAcknowledged",
+                    false,
+                    kScale,
+                    "Complete firmware download, please wait...",
+                    {},
+                    {},
+                    "",
+                    "the display restarted with the new firmware but did not confirm it is on",
+                    "switch it on with its remote or button",
+                    0,
+                    kQuickDownload}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,10 +33,13 @@ using nlohmann::json;
 
 enum class Task { Discover, Update };
 
-// Kills the simulator once the engine has written the n-th copy of a frame.
+// Kills the simulator once the engine has written the n-th copy of a frame, or just
+// before that copy goes out.
 struct LineCut {
-    Bytes afterFrame;
+    enum When { AfterWrite, BeforeWrite };
+    Bytes frame;
     std::size_t copies = 1;
+    When when = AfterWrite;
 };
 
 struct FaultCase {
@@ -96,7 +99,8 @@ std::size_t threadCount() {
 }
 
 // A port opener that stops the simulator process as soon as the engine has written the
-// frame's n-th copy, before the write returns: the engine goes on with its line gone,
+// frame's n-th copy, before the write returns (or before that copy is written at all, so
+// that its write finds the line gone): the engine goes on with its line gone,
 // however late a watching thread would have been woken on a busy machine. It holds the
 // pseudo-terminal's slave itself from the start, so that its number stays taken once the
 // line is cut: the engine's reopens then find the line gone, rather than a display another
@@ -121,8 +125,9 @@ class LineCuttingOpener final : public PortOpenerDecorator {
         Port(std::unique_ptr<SerialPort> inner, LineCuttingOpener& owner)
             : PortDecorator(std::move(inner)), owner_(owner) {}
         std::size_t write(std::span<const std::uint8_t> bytes) override {
+            owner_.sending(bytes, LineCut::BeforeWrite);
             const std::size_t n = inner_->write(bytes);
-            owner_.written(bytes);
+            owner_.sending(bytes, LineCut::AfterWrite);
             return n;
         }
 
@@ -135,9 +140,9 @@ class LineCuttingOpener final : public PortOpenerDecorator {
         return std::make_unique<Port>(std::move(opened), *this);
     }
 
-    void written(std::span<const std::uint8_t> bytes) {
-        if (cutMade_ ||
-            !std::equal(bytes.begin(), bytes.end(), cut_.afterFrame.begin(), cut_.afterFrame.end()))
+    void sending(std::span<const std::uint8_t> bytes, LineCut::When when) {
+        if (cutMade_ || when != cut_.when ||
+            !std::equal(bytes.begin(), bytes.end(), cut_.frame.begin(), cut_.frame.end()))
             return;
         if (++copies_ < cut_.copies) return;
         sim_.stop();
@@ -191,7 +196,9 @@ TEST_P(FaultMatrix, EndsAsExpectedInBoundedTime) {
         if (c.cut) {
             EXPECT_TRUE(cutMade) << "the line was never cut";
         }
-        if (c.task == Task::Update && result != ResultSuccess && isMainFirmware(c.kind)) {
+        const bool cutAtRestart = c.cut && c.cut->frame == loader::restart();
+        if (c.task == Task::Update && result != ResultSuccess && isMainFirmware(c.kind) &&
+            !cutAtRestart) {
             EXPECT_EQ(rig.countWrites(loader::restart()), 0u) << "a failed download restarted";
         }
         RecordProperty("protocol_ms", std::to_string(protocolMs));
@@ -247,7 +254,13 @@ const FaultCase kCases[] = {
     {"MainEraseSilent", U, MainFirmwareA, display({fault("erase", "ignore")}), kFailed, 48000},
     {"MainFirstBlockSilent", U, MainFirmwareA, display({fault("firmware-block", "ignore", kFirst)}),
      kFailed, 19000},
+    // The restart frame's answer is not judged, but the frame must go out on a line that
+    // stays up: a display that never heard it waits in its loader.
     {"MainRestartSilent", U, MainFirmwareA, display({fault("restart", "ignore")}), kOk, 20000},
+    {"MainLineCutBeforeTheRestartFrame", U, MainFirmwareA, display(), kFailed, 20000,
+     LineCut{loader::restart(), 1, LineCut::BeforeWrite}},
+    {"MainLineCutAtTheUnansweredRestartFrame", U, MainFirmwareA,
+     display({fault("restart", "ignore")}), kFailed, 20000, LineCut{loader::restart()}},
     // NAK storms and corrupted or lengthened answers.
     {"MainBlockNakStorm", U, MainFirmwareA, display({fault("firmware-block", "nak")}), kFailed,
      17000},

@@ -145,6 +145,8 @@ class RunningTool {
         return -1;
     }
     std::string err() const { return readWhole(errFile_); }
+    // Standard output, when it went to the file.
+    std::string out() const { return readWhole(outFile_); }
 
   private:
     std::filesystem::path errFile_;

@@ -112,6 +112,9 @@ void Display::onFrame(const ReceivedFrame& frame, double nowMs, std::uint32_t ba
         } else if (fault && fault->action == FaultAction::Nak) {
             nak(nowMs);
             heard.note = "fault: NAK";
+        } else if (fault && fault->action == FaultAction::Hangup) {
+            heard.note = "fault: hung up";
+            hungUp_ = true;
         } else {
             activeFault_ = fault;
             heard.note = dispatch(frame, heard.name, nowMs);

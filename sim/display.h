@@ -49,6 +49,9 @@ class Display {
     // The host closed its port: a frame it left unfinished is dropped.
     void hostLeft(double nowMs);
 
+    // A hangup fault was hit: the line is to go away, and the display hears nothing more.
+    bool hungUp() const { return hungUp_; }
+
     DisplayReport report(double nowMs) const;
     // The speed the display listens at now (for the line's timing).
     std::uint32_t listeningBaud() const;
@@ -111,6 +114,7 @@ class Display {
     double lastByteMs_ = 0;
     std::uint32_t lastBaud_ = 0;
     bool heardAnything_ = false;
+    bool hungUp_ = false;
 
     FlashMemory flash_;
     Bytes subMicroCode_;

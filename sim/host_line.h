@@ -26,6 +26,10 @@ class HostLine {
     virtual std::uint32_t hostBaud() const = 0;
     // Bytes sent while no host holds the line are lost, as on a real wire.
     virtual void send(std::span<const std::uint8_t> bytes) = 0;
+    // Ends the line for good, as a pulled cable or adapter does: the host's open port
+    // fails from then on (a pty's slave vanishes, a connection closes) and no host can
+    // reach the display again.
+    virtual void hangUp() = 0;
 };
 
 // "what: " and the system's words for errno, for a line that could not be set up.

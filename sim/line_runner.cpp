@@ -70,6 +70,7 @@ void LineRunner::run(int stopDescriptor) {
     while (!stopping_ && !exitTimeReached()) {
         double now = displayNow();
         step(now);
+        if (hungUp()) break;
         int lineFd = line_.waitDescriptor();
         noteHostPresence(now);
         pollfd fds[3] = {{wake_[0], POLLIN, 0}, {stopDescriptor, POLLIN, 0}, {lineFd, POLLIN, 0}};
@@ -86,6 +87,14 @@ void LineRunner::run(int stopDescriptor) {
         }
     }
     step(displayNow(), true);
+}
+
+// The display's line goes away for good at a hangup fault: nothing reaches it any more.
+bool LineRunner::hungUp() {
+    std::lock_guard lock(mutex_);
+    if (!display_.hungUp()) return false;
+    line_.hangUp();
+    return true;
 }
 
 void LineRunner::step(double nowMs, bool lineEnded) {

@@ -64,6 +64,7 @@ class LineRunner {
     double displayNow() const { return realMs() / options_.timeScale; }
     double byteTimeMs(std::uint32_t baud) const;
     void step(double nowMs, bool lineEnded = false);
+    bool hungUp();
     void takeInput(const std::vector<std::uint8_t>& bytes, std::uint32_t baud, double nowMs);
     void noteHostPresence(double nowMs);
     void feedDue(double nowMs);

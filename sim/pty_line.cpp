@@ -71,17 +71,28 @@ PtyLine::OpenResult PtyLine::open(const std::optional<std::filesystem::path>& li
 }
 
 PtyLine::~PtyLine() {
-    if (linkPath_) {
-        std::error_code ec;
-        if (std::filesystem::read_symlink(*linkPath_, ec) == slavePath_)
-            std::filesystem::remove(*linkPath_, ec);
-    }
+    hangUp();
+}
+
+void PtyLine::removeLink() {
+    if (!linkPath_) return;
+    std::error_code ec;
+    if (std::filesystem::read_symlink(*linkPath_, ec) == slavePath_)
+        std::filesystem::remove(*linkPath_, ec);
+    linkPath_.reset();
+}
+
+// Closing the master hangs up the host's end and removes the slave device.
+void PtyLine::hangUp() {
+    removeLink();
     if (master_ >= 0) ::close(master_);
+    master_ = -1;
 }
 
 // While no host holds the slave open the master reports hang-up at once; bytes the host
 // wrote just before closing still count.
 bool PtyLine::hostPresent() const {
+    if (master_ < 0) return false;
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, 0) < 0) return false;
     return !(p.revents & POLLHUP) || (p.revents & POLLIN);

@@ -28,11 +28,13 @@ class PtyLine final : public HostLine {
     void readAvailable(std::vector<std::uint8_t>& out) override;
     std::uint32_t hostBaud() const override;
     void send(std::span<const std::uint8_t> bytes) override;
+    void hangUp() override;
 
   private:
     PtyLine(int master, std::string slavePath)
         : master_(master), slavePath_(std::move(slavePath)) {}
     bool hostPresent() const;
+    void removeLink();
 
     int master_ = -1;
     std::string slavePath_;

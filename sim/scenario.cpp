@@ -50,7 +50,8 @@ FrameFault parseFault(const json& j) {
     static const std::map<std::string, FaultAction> actions{{"ignore", FaultAction::Ignore},
                                                             {"nak", FaultAction::Nak},
                                                             {"corrupt", FaultAction::Corrupt},
-                                                            {"garbage", FaultAction::Garbage}};
+                                                            {"garbage", FaultAction::Garbage},
+                                                            {"hangup", FaultAction::Hangup}};
     FrameFault f;
     f.frame = j.at("frame").get<std::string>();
     f.action = pick(j.at("action"), actions, "action");

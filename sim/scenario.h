@@ -20,6 +20,7 @@ enum class FaultAction {
     Nak,      // answered with NAK, the frame is not acted on
     Corrupt,  // acted on; one byte of the answer is flipped
     Garbage,  // acted on; extra bytes go out before the answer
+    Hangup,   // not acted on; the line goes away for good, as with a cable or adapter pulled
 };
 
 // A misbehaviour aimed at frames of one name (the names the transcript shows: "MNA",

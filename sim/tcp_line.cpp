@@ -41,8 +41,14 @@ TcpLine::TcpLine(int listener, std::uint16_t port)
     : listener_(listener), port_(port), address_("tcp://127.0.0.1:" + std::to_string(port)) {}
 
 TcpLine::~TcpLine() {
+    hangUp();
+}
+
+// The connection closes and nobody is listened for any more.
+void TcpLine::hangUp() {
     dropClient();
     if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
 }
 
 void TcpLine::dropClient() {

@@ -22,6 +22,7 @@ class TcpLine final : public HostLine {
     const std::string& address() const override { return address_; }
     std::uint16_t port() const { return port_; }
     int waitDescriptor() override;
+    void hangUp() override;
     bool hostConnected() const override { return client_ >= 0; }
     void readAvailable(std::vector<std::uint8_t>& out) override;
     std::uint32_t hostBaud() const override { return 0; }

@@ -1,5 +1,6 @@
 // tarvel-flash update when the line goes away during it: the simulator ends (its
-// pseudo-terminal vanishes, its TCP connection closes) at a chosen moment, and the tool
+// pseudo-terminal vanishes, its TCP connection closes) at a chosen moment, or hangs its
+// line up as a frame arrives, and the tool
 // says what happened, what state the display is in and what to do; with the restart frame
 // not heard the update has failed, once it is acknowledged it has not. These run alone: a
 // pseudo-terminal whose display died can hold its number for a moment, and a test beside
@@ -32,7 +33,9 @@ struct LineCutCase {
     const char* name;
     bool tcp;
     std::string scale;
-    std::string cutWhen;  // the frame the display heard last, or the tool's status text
+    // The frame the display heard last, or the tool's status text; empty: the scenario's
+    // hangup fault takes the line away.
+    std::string cutWhen;
     nlohmann::json faults;
     std::vector<std::string> options;
     std::string cause;  // a regular expression; DEVICE stands for the port's device
@@ -71,10 +74,11 @@ TEST_P(LineCutDuringUpdate, SaysWhatHappenedToTheLine) {
         return false;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!heard() && !tool.waitForOutput(c.cutWhen, std::chrono::milliseconds(5)) &&
+    while (!c.cutWhen.empty() && !heard() &&
+           !tool.waitForOutput(c.cutWhen, std::chrono::milliseconds(5)) &&
            std::chrono::steady_clock::now() < deadline) {
     }
-    sim.stop();
+    if (!c.cutWhen.empty()) sim.stop();
     EXPECT_EQ(tool.wait(), c.status) << tool.err();
     // A failure's lines go to standard error after the status text, a success's to standard
     // output, without a cause.
@@ -139,10 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "the display's flash is unchanged; it may wait in its loader",
                     "run the same update again; the search finds a display in its loader"},
         // Gone after the last block's answer, before the restart frame went out: its write
-        // fails, and the display waits in its loader with the new firmware.
+        // fails, and the display waits in its loader with the new firmware. (The moment is
+        // the pause before the frame: the time scale keeps it a quarter of a second long.)
         LineCutCase{"PortVanishesBeforeTheRestartFrame",
                     false,
-                    "0.3",
+                    "0.5",
                     "Resset system...",
                     {},
                     {},
@@ -154,13 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
                     kQuickDownload,
                     "write error",
                     true},
-        // The restart frame went out but was not heard, and the line went down while its
-        // answer was awaited: whether it reached the display is not known.
-        LineCutCase{"PortVanishesAtTheUnheardRestartFrame",
+        // The restart frame went out and the line went down as it arrived, while its answer
+        // was awaited: the tool cannot know whether the display heard it.
+        LineCutCase{"PortVanishesAtTheRestartFrame",
                     false,
-                    "0.2",
-                    "restart",
-                    {{{"frame", "restart"}, {"action", "ignore"}}},
+                    kScale,
+                    "",
+                    {{{"frame", "restart"}, {"action", "hangup"}}},
                     {},
                     kVanished + "restart frame",
                     "the display's flash holds the new firmware, written and checked by CRC, but "
@@ -171,11 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kQuickDownload,
                     "link error",
                     true},
-        LineCutCase{"ConnectionEndsAtTheUnheardRestartFrame",
+        LineCutCase{"ConnectionEndsAtTheRestartFrame",
                     true,
-                    "0.2",
-                    "restart",
-                    {{{"frame", "restart"}, {"action", "ignore"}}},
+                    kScale,
+                    "",
+                    {{{"frame", "restart"}, {"action", "hangup"}}},
                     {},
                     "I/O error on the port while sending the restart frame",
                     "the display's flash holds the new firmware, written and checked by CRC, but "
@@ -186,13 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
                     kQuickDownload,
                     "link error",
                     true},
-        // The display acknowledged the restart frame; the line is gone before the power-on,
-        // which then gets no answer: a success that says so.
-        LineCutCase{"PortVanishesOnceTheRestartIsAcknowledged",
+        // The display acknowledged the restart frame; the line goes down at the power query
+        // after it (discovery's was the first), which then gets no answer: a success that
+        // says so.
+        LineCutCase{"PortVanishesAtThePowerQueryAfterTheRestart",
                     false,
                     kScale,
-                    "Complete firmware download, please wait...",
-                    {},
+                    "",
+                    {{{"frame", "RPO"}, {"action", "hangup"}, {"index", 1}}},
                     {},
                     "",
                     "the display restarted with the new firmware but did not confirm it is on",

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "sim/simulated_display.h"
@@ -207,6 +208,37 @@ TEST(SimulatedDisplay, ServesOneHostAfterAnotherOverTcp) {
     ASSERT_GE(second, 0);
     EXPECT_EQ(exchangeOverTcp(second, loader::check(), 3), ackBytes());
     ::close(second);
+}
+
+// A hangup fault takes the line away as its frame arrives, as a pulled adapter does: the
+// frame goes unanswered, the pty's slave vanishes under the host, a connection closes.
+TEST(SimulatedDisplay, HangupFaultTakesTheLineAway) {
+    Scenario s = scenarioStarting(StartState::PoweredOn);
+    FrameFault hangup;
+    hangup.frame = "MNA";
+    hangup.action = FaultAction::Hangup;
+    s.faults = {hangup};
+    auto pty = startDisplay(s);
+    HostPort port(pty->portPath(), kControl);
+    EXPECT_EQ(port.exchange(makeControlQuery("RPO"), 8).size(), 8u);
+    EXPECT_TRUE(port.exchange(makeControlQuery("MNA"), 20).empty());
+    EXPECT_FALSE(std::filesystem::exists(pty->portPath()));
+    pty->stop();
+    ASSERT_FALSE(pty->transcript().empty());
+    EXPECT_EQ(pty->transcript().back().note, "fault: hung up");
+
+    SimOptions options{s, {}, {}, std::uint16_t{0}};
+    options.run.timeScale = 0.05;
+    auto tcp = SimulatedDisplay::start(options);
+    ASSERT_TRUE(tcp.display) << tcp.error;
+    const std::string& address = tcp.display->portPath();
+    auto number = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+    int connection = connectTo(number);
+    ASSERT_GE(connection, 0);
+    EXPECT_TRUE(exchangeOverTcp(connection, makeControlQuery("MNA"), 20).empty());
+    std::uint8_t byte = 0;
+    EXPECT_EQ(::recv(connection, &byte, 1, 0), 0) << "the connection is still open";
+    ::close(connection);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "tests/support/image_fixtures.h"
 #include "tests/support/port_fixtures.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_display_fixture.h"
 #include "tests/support/tool_process.h"
@@ -469,11 +470,7 @@ class TimeLeft : public ::testing::TestWithParam<TimeLeftCase> {};
 // The estimates are judged in the optimised build only: under a sanitizer the tool and the
 // display's simulator run several times slower than a technician's, at a pace no estimate
 // is made for.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizedPace = true;
-#else
-constexpr bool kSanitizedPace = false;
-#endif
+constexpr bool kSanitizedPace = kAddressSanitizer || kThreadSanitizer;
 
 TEST_P(TimeLeft, LandsWhereTheUpdateEnds) {
     if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";

@@ -15,6 +15,7 @@
 
 #include "image/image_kind.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/sanitizers.h"
 
 namespace tarvel::test {
 namespace {
@@ -23,31 +24,15 @@ constexpr long kMiB = 1024;  // in KiB
 
 // ThreadSanitizer's shadow of every byte touched would count in the peak; Windows has no
 // fork, nor /proc to read a peak from.
-#if defined(_WIN32) || defined(__SANITIZE_THREAD__)
-constexpr bool kPeakIsShadowed = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+#if defined(_WIN32)
 constexpr bool kPeakIsShadowed = true;
 #else
-constexpr bool kPeakIsShadowed = false;
-#endif
-#else
-constexpr bool kPeakIsShadowed = false;
+constexpr bool kPeakIsShadowed = kThreadSanitizer;
 #endif
 
-// AddressSanitizer keeps freed blocks in quarantine and pads every block, which a load that
-// grows its buffers pays in full: the peak of a successful load says nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedBlocksAreKept = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kFreedBlocksAreKept = true;
-#else
-constexpr bool kFreedBlocksAreKept = false;
-#endif
-#else
-constexpr bool kFreedBlocksAreKept = false;
-#endif
+// Under AddressSanitizer a load that grows its buffers pays for every freed and padded
+// block in full: the peak of a successful load says nothing there.
+constexpr bool kFreedBlocksAreKept = kAddressSanitizer;
 
 // A line of /proc/self/status, in KiB; -1 when missing.
 long statusKib(const std::string& field) {

@@ -12,6 +12,7 @@
 #include "link/open_link.h"
 #include "link/port/serial_win32.h"
 #include "link/port/system_port_opener.h"
+#include "tests/support/timed_read.h"
 #include "tests/windows/peer_client.h"
 
 namespace tarvel {
@@ -25,22 +26,8 @@ bool runningUnderWine() {
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-struct TimedRead {
-    ReadResult result;
-    Bytes bytes;
-    long long ms = 0;
-};
-
-TimedRead timedRead(SerialPort& port, std::size_t count) {
-    TimedRead read;
-    read.bytes.resize(count);
-    const auto start = std::chrono::steady_clock::now();
-    read.result = port.read(read.bytes);
-    read.ms =
-        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count();
-    read.bytes.resize(read.result.count);
-    return read;
-}
+using test::TimedRead;
+using test::timedRead;
 
 constexpr SerialTimeouts kImmediate{kImmediateRead, 0, 0, 0, 0};
 
@@ -156,27 +143,32 @@ TEST_F(Win32Serial, WrittenBytesReachTheFarEnd) {
     EXPECT_EQ(peer_.received(64, 300), frame);
 }
 
-TEST_F(Win32Serial, ReadEndsAsSoonAsAllRequestedBytesArrived) {
-    auto port = open({100, 10, 5000, 10, 50});
-    ASSERT_NE(port, nullptr);
-    peer_.startSend({0x03, 0x0C, 0xF1}, 150);
-    const TimedRead read = timedRead(*port, 3);
-    EXPECT_TRUE(read.result.ok);
-    EXPECT_EQ(read.bytes, (Bytes{0x03, 0x0C, 0xF1}));
-    EXPECT_GE(read.ms, 100);
-    EXPECT_LT(read.ms, 2000);
-    EXPECT_TRUE(peer_.finishSend());
-}
-
-TEST_F(Win32Serial, ReadEndsWhenTheGapBetweenBytesExceedsTheInterval) {
-    auto port = open({100, 10, 5000, 10, 50});
-    ASSERT_NE(port, nullptr);
-    peer_.startSend({1, 2, 3}, 50);
-    const TimedRead read = timedRead(*port, 20);
-    EXPECT_TRUE(read.result.ok);
-    EXPECT_EQ(read.bytes, (Bytes{1, 2, 3}));
-    EXPECT_LT(read.ms, 2500) << "the interval, not the 5200 ms total, must end this read";
-    EXPECT_TRUE(peer_.finishSend());
+// The far end sends its bytes at once after a pause: the read ends when all it asked for
+// is in, or when the line falls silent for the interval, never at the 5200 ms total.
+TEST_F(Win32Serial, ReadEndsWhenAllBytesAreInOrTheLineFallsSilent) {
+    struct Case {
+        const char* name;
+        Bytes sent;
+        int delayMs;
+        std::size_t wanted;
+        long long atLeastMs, underMs;
+    };
+    const Case cases[] = {
+        {"AllRequestedBytesArrived", {0x03, 0x0C, 0xF1}, 150, 3, 100, 2000},
+        {"GapAfterTheBytesExceedsTheInterval", {1, 2, 3}, 50, 20, 0, 2500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto port = open({100, 10, 5000, 10, 50});
+        ASSERT_NE(port, nullptr);
+        peer_.startSend(c.sent, c.delayMs);
+        const TimedRead read = timedRead(*port, c.wanted);
+        EXPECT_TRUE(read.result.ok);
+        EXPECT_EQ(read.bytes, c.sent);
+        EXPECT_GE(read.took.count(), c.atLeastMs);
+        EXPECT_LT(read.took.count(), c.underMs);
+        EXPECT_TRUE(peer_.finishSend());
+    }
 }
 
 // Nothing arrives: the read ends after constant + n x multiplier, reporting success with
@@ -193,8 +185,8 @@ TEST_F(Win32Serial, SilentReadEndsAfterTheTotalTimeout) {
         const TimedRead read = timedRead(*port, 3);
         EXPECT_TRUE(read.result.ok) << "scale " << c.scale;
         EXPECT_EQ(read.result.count, 0u) << "scale " << c.scale;
-        EXPECT_GE(read.ms, c.expectedMs * 9 / 10) << "scale " << c.scale;
-        EXPECT_LT(read.ms, c.expectedMs * 2 + 200) << "scale " << c.scale;
+        EXPECT_GE(read.took.count(), c.expectedMs * 9 / 10) << "scale " << c.scale;
+        EXPECT_LT(read.took.count(), c.expectedMs * 2 + 200) << "scale " << c.scale;
     }
 }
 
@@ -206,8 +198,8 @@ TEST_F(Win32Serial, TotalTimeoutEndsAReadWhoseBytesKeepTrickling) {
     EXPECT_TRUE(read.result.ok);
     EXPECT_GE(read.bytes.size(), 2u);
     EXPECT_LT(read.bytes.size(), 15u);
-    EXPECT_GE(read.ms, 250);
-    EXPECT_LT(read.ms, 900);
+    EXPECT_GE(read.took.count(), 250);
+    EXPECT_LT(read.took.count(), 900);
     EXPECT_TRUE(peer_.finishSend());
 }
 
@@ -219,7 +211,7 @@ TEST_F(Win32Serial, ImmediateReadReturnsAtOnceWithWhatIsBuffered) {
     TimedRead read = timedRead(*port, 16);
     EXPECT_TRUE(read.result.ok);
     EXPECT_EQ(read.result.count, 0u);
-    EXPECT_LT(read.ms, 300);
+    EXPECT_LT(read.took.count(), 300);
 
     peer_.startSend({9, 8, 7, 6});
     ASSERT_TRUE(peer_.finishSend());
@@ -227,7 +219,7 @@ TEST_F(Win32Serial, ImmediateReadReturnsAtOnceWithWhatIsBuffered) {
     read = timedRead(*port, 16);
     EXPECT_TRUE(read.result.ok);
     EXPECT_EQ(read.bytes, (Bytes{9, 8, 7, 6}));
-    EXPECT_LT(read.ms, 300);
+    EXPECT_LT(read.took.count(), 300);
 }
 
 TEST_F(Win32Serial, PurgeDiscardsWhatWaitsInTheInputQueue) {
@@ -301,8 +293,8 @@ TEST_F(Win32Serial, OpenLinkProbeReadOfThreeSilentBytesEndsAfterFiveHundredThirt
     const TimedRead read = timedRead(*opened.port, 3);
     EXPECT_TRUE(read.result.ok);
     EXPECT_EQ(read.result.count, 0u);
-    EXPECT_GE(read.ms, 480);
-    EXPECT_LT(read.ms, 1300);
+    EXPECT_GE(read.took.count(), 480);
+    EXPECT_LT(read.took.count(), 1300);
 }
 
 TEST_F(Win32Serial, OpenLinkWithVirtualComStartsWithEmptyQueues) {

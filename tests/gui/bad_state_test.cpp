@@ -24,9 +24,7 @@
 #endif
 
 using namespace tarvel;
-using tarvel::test::PageSet;
-using tarvel::test::settle;
-using tarvel::test::WizardHarness;
+using tarvel::test::WizardOnPage1;
 
 namespace {
 
@@ -99,20 +97,6 @@ struct ImageFolder {
     }
     std::string path() const { return files.folder() + "image.hex"; }
     test::TempDir files;
-};
-
-// The wizard with page 1 shown on the image folder's file.
-struct Wizard {
-    explicit Wizard(const ImageFolder& image, std::uint8_t portIndex = 5) {
-        harness.session.settings.imageFolder = image.files.folder();
-        harness.session.settings.imageFileName = "image.hex";
-        harness.session.settings.portIndex = portIndex;
-        page1 = static_cast<CPAGE1*>(&harness.showFrame());
-    }
-    int at() const { return harness.currentDialogId(); }
-    void next() { harness.pressNext(); }
-    WizardHarness harness{PageSet::Real};
-    CPAGE1* page1 = nullptr;
 };
 
 }  // namespace
@@ -196,9 +180,9 @@ class BadStateTest : public QObject {
 
     void storedPortWithoutDeviceEndsWithNoDisplay() {
         ImageFolder image;
-        Wizard wizard(image, 100);  // COM97 to COM127 map to no device
-        wizard.next();              // power page
-        wizard.next();              // cable page
+        WizardOnPage1 wizard(image.files.folder(), "image.hex", 100);  // COM97+ map to no device
+        wizard.next();                                                 // power page
+        wizard.next();                                                 // cable page
         QCOMPARE(wizard.at(), kCablePageId);
         wizard.next();  // the search
         QTRY_COMPARE_WITH_TIMEOUT(wizard.at(), kConnectNoDisplayPageId, kPageChangeTimeoutMs);

@@ -29,9 +29,8 @@
 #include "wizard/wizard_frame.h"
 
 using namespace tarvel;
-using tarvel::test::PageSet;
 using tarvel::test::settle;
-using tarvel::test::WizardHarness;
+using tarvel::test::WizardOnPage1;
 
 namespace {
 
@@ -195,16 +194,10 @@ struct SearchWatch {
 
 // The wizard with the simulated display on COM5 and a sample preselected, as the demo
 // profile sets it up.
-struct Wizard {
-    Wizard(const Simulator& display, const QString& sample, const QString& folder = kSamples) {
-        harness.config.portMap[kComPort] = display.portPath().toStdString();
-        harness.session.settings.imageFolder = folder.toStdString();
-        harness.session.settings.imageFileName = sample.toStdString();
-        harness.session.settings.portIndex = kComPort;
-        page1 = static_cast<CPAGE1*>(&harness.showFrame());
-    }
-    int at() const { return harness.currentDialogId(); }
-    void next() { harness.pressNext(); }
+struct Wizard : WizardOnPage1 {
+    Wizard(const Simulator& display, const QString& sample, const QString& folder = kSamples)
+        : WizardOnPage1(folder.toStdString(), sample.toStdString(), kComPort,
+                        {{kComPort, display.portPath().toStdString()}}) {}
     // Serves events until the page is on top, and no longer: the caller acts on it at once.
     bool arrivesAt(int dialogId) {
         QElapsedTimer elapsed;
@@ -219,9 +212,6 @@ struct Wizard {
         next();  // cable page
         next();  // the search, then its outcome
     }
-
-    WizardHarness harness{PageSet::Real};
-    CPAGE1* page1 = nullptr;
 };
 
 }  // namespace

@@ -88,6 +88,15 @@ void WizardHarness::pressNext() {
     settle();
 }
 
+WizardOnPage1::WizardOnPage1(const std::string& imageFolder, const std::string& imageFileName,
+                             std::uint8_t portIndex, const std::map<int, std::string>& devices) {
+    for (const auto& [number, device] : devices) harness.config.portMap[number] = device;
+    harness.session.settings.imageFolder = imageFolder;
+    harness.session.settings.imageFileName = imageFileName;
+    harness.session.settings.portIndex = portIndex;
+    page1 = static_cast<CPAGE1*>(&harness.showFrame());
+}
+
 std::vector<std::pair<int, PageCommand>> pathTo(int dialogId) {
     // Breadth-first over the transition table from page 1.
     std::map<int, std::pair<int, PageCommand>> cameFrom;

@@ -1,7 +1,9 @@
 #pragma once
 #include <QUrl>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/app_config.h"
@@ -15,6 +17,7 @@
 #include "wizard/wizard_context.h"
 
 namespace tarvel {
+class CPAGE1;
 class WizardFramePage;
 class WizardPage;
 }  // namespace tarvel
@@ -65,6 +68,18 @@ struct WizardHarness {
     int currentDialogId() const;
     // Clicks Next on the page on top, as a user would, and lets the frame move.
     void pressNext();
+};
+
+// The wizard of the real pages with page 1 shown, on the image file and the port a user's
+// last run chose; `devices` maps COM numbers to devices before the ports are made.
+struct WizardOnPage1 {
+    WizardOnPage1(const std::string& imageFolder, const std::string& imageFileName,
+                  std::uint8_t portIndex, const std::map<int, std::string>& devices = {});
+    int at() const { return harness.currentDialogId(); }
+    void next() { harness.pressNext(); }
+
+    WizardHarness harness{PageSet::Real};
+    CPAGE1* page1 = nullptr;
 };
 
 // The moves from page 1 to a page, as (source, command) pairs; empty for page 1.

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "tests/support/sim_process.h"
+#include "tests/support/spawn.h"
 #include "tests/support/tool_process.h"
 
 namespace tarvel::test {
@@ -110,10 +111,7 @@ class TerminalWindow {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, slave_, 1);
         posix_spawn_file_actions_adddup2(&actions, slave_, 2);
-        std::vector<char*> argv;
-        for (auto& a : command) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        pid_ = spawnCommand(std::move(command), &actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     // The exit status once it ended; -1 when it did not in time.

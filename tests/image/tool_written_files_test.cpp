@@ -7,42 +7,29 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "image/image_kind.h"
 #include "tests/support/image_fixtures.h"
-
-extern char** environ;
+#include "tests/support/spawn.h"
+#include "tests/support/tool_process.h"
 
 namespace tarvel::test {
 namespace {
 
 // Runs a program found on PATH with its input from a file; false when it cannot be
 // started or does not succeed.
-bool runProgram(std::vector<std::string> args, const std::string& input) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+bool runWithInput(std::vector<std::string> args, const std::string& input) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    pid_t pid = 0;
-    int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const pid_t pid = spawnCommand(std::move(args), &actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return false;
+    if (pid < 0) return false;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The text a tool makes of a binary image: tool(binary path, output path) gives the
@@ -52,8 +39,8 @@ std::string toolOutput(const Bytes& binary, Args args) {
     TempDir dir;
     auto in = dir.write("image.bin", std::string(binary.begin(), binary.end()));
     auto out = dir.path() / "image.out";
-    if (!runProgram(args(in.string(), out.string()), in.string())) return {};
-    return readFile(out);
+    if (!runWithInput(args(in.string(), out.string()), in.string())) return {};
+    return readWhole(out);
 }
 
 // objcopy's Intel HEX of a binary image, at the given address and start address.

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/spawn.h"
+
 namespace tarvel::test {
 
 // A TCP port on this machine that nobody listens on now: bound, then closed again.
@@ -44,10 +46,7 @@ class PortHolderProcess {
         posix_spawn_file_actions_addopen(&actions, 3, device.c_str(), O_RDWR | O_NOCTTY, 0);
         // Nothing else of the test's: it holds ptys of its own.
         posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-        char sleep[] = "sleep";
-        char seconds[] = "120";
-        char* argv[] = {sleep, seconds, nullptr};
-        if (posix_spawnp(&pid_, "sleep", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        pid_ = spawnCommand({"sleep", "120"}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         // The descriptor is there once the program runs under its own name.
         for (int i = 0; i < 200 && pid_ > 0; ++i) {
@@ -92,10 +91,7 @@ class BackgroundProgram {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        std::vector<char*> argv;
-        for (auto& a : command) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        pid_ = spawnCommand(std::move(command), &actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~BackgroundProgram() {
@@ -140,11 +136,8 @@ class BackgroundProgram {
 
 // The id of a process that has ended, as a stale lock file names it.
 inline pid_t endedProcessId() {
-    char truth[] = "true";
-    char* argv[] = {truth, nullptr};
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ) != 0) return -1;
-    ::waitpid(pid, nullptr, 0);
+    const pid_t pid = spawnCommand({"true"});
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
     return pid;
 }
 

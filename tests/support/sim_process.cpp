@@ -13,8 +13,7 @@
 #include <sstream>
 
 #include "sim/display_fleet.h"
-
-extern char** environ;
+#include "tests/support/spawn.h"
 
 namespace tarvel::test {
 namespace {
@@ -55,9 +54,6 @@ SimProcess::SimProcess(std::vector<std::string> arguments)
     all.insert(all.end(), arguments.begin(), arguments.end());
     all.insert(all.end(),
                {"--flash-dump", dumpPath_.string(), "--transcript", transcriptPath_.string()});
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
 
     int out[2];
     if (pipe(out) != 0) {
@@ -68,11 +64,10 @@ SimProcess::SimProcess(std::vector<std::string> arguments)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    pid_ = spawnCommand(all, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    if (spawned != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         startError_ = "cannot start " + all[0];
     } else {
         for (int i = 0; i < count_; ++i) {

@@ -19,9 +19,6 @@ using tarvel::test::SimProcess;
 using tarvel::test::TempDir;
 using tarvel::test::unusedTcpPort;
 
-constexpr std::uint32_t kControl = 19200;
-constexpr std::uint32_t kLoader = 115200;
-
 TEST(SimFleet, EachDisplayHasItsOwnLinkScenarioStateAndFiles) {
     TempDir dir;
     auto loader = dir.write("loader.json", R"({"start": "loader"})");

@@ -10,6 +10,10 @@
 
 namespace tarvel::sim::test {
 
+// The line speeds of a display whose scenario leaves them as they are.
+inline const std::uint32_t kControl = Scenario{}.controlBaud;
+inline const std::uint32_t kLoader = Scenario{}.loaderBaud;
+
 inline Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());

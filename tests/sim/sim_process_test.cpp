@@ -19,8 +19,6 @@ using tarvel::test::HostPort;
 using tarvel::test::SimProcess;
 using tarvel::test::TempDir;
 
-constexpr std::uint32_t kControl = 19200;
-constexpr std::uint32_t kLoader = 115200;
 const std::vector<std::string> kFast{"--time-scale", "0.02"};
 
 TEST(SimProcess, LinkPointsAtTheSlaveAndGoesAwayOnExit) {

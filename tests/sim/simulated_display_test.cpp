@@ -24,9 +24,6 @@ namespace {
 using std::chrono::milliseconds;
 using tarvel::test::HostPort;
 
-constexpr std::uint32_t kControl = 19200;
-constexpr std::uint32_t kLoader = 115200;
-
 std::unique_ptr<SimulatedDisplay> startDisplay(Scenario scenario, RunOptions run = {}) {
     run.keepTranscript = true;
     if (run.timeScale == 1.0) run.timeScale = 0.05;

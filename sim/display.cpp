@@ -28,10 +28,38 @@ std::size_t countOccurrences(const Bytes& haystack, const Bytes& needle) {
 Display::Display(Scenario scenario) : scenario_(std::move(scenario)) {
     for (const FrameFault& f : scenario_.faults)
         faultHitsLeft_.push_back(f.times.value_or(kUnlimited));
+    startUp(0);
+}
+
+// The state the display starts in, at the start of the run and after its mains come back.
+// Its flash memories keep what was written; the faults keep what they have already hit.
+void Display::startUp(double nowMs) {
     powered_ = scenario_.start != StartState::PoweredOff;
     mode_ = scenario_.start == StartState::Loader ? Mode::Loader : Mode::Normal;
+    receiver_.reset();
     receiver_.expect(mode_ == Mode::Loader ? FrameFamily::Loader : FrameFamily::Control);
-    if (scenario_.powerLossAfterFrames == 0u) losePower(0);  // dead from the start
+    ispRunning_ = false;
+    deafUntilMs_ = 0;
+    busyUntilMs_ = 0;
+    ispRecordsSinceSync_ = 0;
+    blocksSinceErase_ = 0;
+    framesSinceStart_ = 0;
+    if (scenario_.powerLossAfterFrames == 0u) losePower(nowMs);  // dead from the start
+}
+
+void Display::switchMainsOff(double nowMs) {
+    if (mainsOff_) return;
+    hostLeft(nowMs);  // a frame half heard is lost with the power
+    mainsOff_ = true;
+    powered_ = false;
+    answers_.clear();
+    ++counts_.mainsCycles;
+}
+
+void Display::switchMainsOn(double nowMs) {
+    if (!mainsOff_) return;
+    mainsOff_ = false;
+    startUp(nowMs);
 }
 
 Bytes Display::ackBytes() {
@@ -64,6 +92,7 @@ void Display::receive(std::uint8_t byte, double nowMs, std::uint32_t hostBaud) {
     lastByteMs_ = nowMs;
     lastBaud_ = hostBaud;
 
+    if (mainsOff_) return noteNoise(byte, nowMs, hostBaud, "mains off");
     if (mode_ == Mode::Dead) return noteNoise(byte, nowMs, hostBaud, "power lost");
     if (nowMs < deafUntilMs_) return noteNoise(byte, nowMs, hostBaud, deafReason_);
     if (!hears(hostBaud)) {
@@ -123,7 +152,8 @@ void Display::onFrame(const ReceivedFrame& frame, double nowMs, std::uint32_t ba
         }
     }
     heard_.push_back(std::move(heard));
-    if (scenario_.powerLossAfterFrames && counts_.frames >= *scenario_.powerLossAfterFrames)
+    ++framesSinceStart_;
+    if (scenario_.powerLossAfterFrames && framesSinceStart_ >= *scenario_.powerLossAfterFrames)
         losePower(nowMs);
 }
 
@@ -222,7 +252,9 @@ std::vector<HeardFrame> Display::takeHeard(double nowMs, bool lineEnded) {
 DisplayReport Display::report(double nowMs) const {
     DisplayReport r = counts_;
     r.powered = powered_;
-    if (mode_ == Mode::Dead) {
+    if (mainsOff_) {
+        r.mode = "mains off";
+    } else if (mode_ == Mode::Dead) {
         r.mode = "dead";
     } else if (nowMs < deafUntilMs_) {
         r.mode = deafReason_;

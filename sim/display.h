@@ -52,6 +52,12 @@ class Display {
     // A hangup fault was hit: the line is to go away, and the display hears nothing more.
     bool hungUp() const { return hungUp_; }
 
+    // The display's mains, not its standby: switched off it hears and answers nothing, and
+    // answers not yet taken are lost. Switched on again it starts afresh, as it does at the
+    // start of the run, and keeps what its flash memories hold.
+    void switchMainsOff(double nowMs);
+    void switchMainsOn(double nowMs);
+
     DisplayReport report(double nowMs) const;
     // The speed the display listens at now (for the line's timing).
     std::uint32_t listeningBaud() const;
@@ -68,6 +74,7 @@ class Display {
     void noteNoise(std::uint8_t byte, double nowMs, std::uint32_t baud, const char* note);
     void flushNoise();
     bool hears(std::uint32_t baud) const;
+    void startUp(double nowMs);
     void losePower(double nowMs);
 
     // Control firmware (normal mode), in display_control.cpp.
@@ -106,6 +113,7 @@ class Display {
     FrameReceiver receiver_;
 
     Mode mode_ = Mode::Normal;
+    bool mainsOff_ = false;
     bool powered_ = false;
     bool ispRunning_ = false;
     double deafUntilMs_ = 0;  // booting or restarting: hears nothing
@@ -121,6 +129,7 @@ class Display {
     Bytes edid_;
     unsigned ispRecordsSinceSync_ = 0;
     unsigned blocksSinceErase_ = 0;
+    unsigned framesSinceStart_ = 0;  // for the scenario's power loss
     std::map<std::string, unsigned> actedOn_;
 
     DisplayReport counts_;  // counters and first-seen lists; report() adds the state

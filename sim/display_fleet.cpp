@@ -60,6 +60,10 @@ void DisplayFleet::stop() {
     for (auto& display : displays_) display->stop();
 }
 
+void DisplayFleet::switchMains(bool on) {
+    for (auto& display : displays_) display->switchMains(on);
+}
+
 std::string DisplayFleet::writeFlashDumps() const {
     if (!options_.flashDump) return {};
     for (std::size_t i = 0; i < displays_.size(); ++i) {

@@ -46,6 +46,8 @@ class DisplayFleet {
     // What each display's host opens, display 1 first.
     std::vector<std::string> addresses() const;
     void stop();
+    // Every display's mains together, as on one power strip.
+    void switchMains(bool on);
     // Writes every display's flash dump, when one was asked for; why not, else empty.
     std::string writeFlashDumps() const;
 

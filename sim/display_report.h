@@ -11,7 +11,7 @@ namespace tarvel::sim {
 struct DisplayReport {
     bool powered = false;
     std::string mode;  // "normal", "loader", "isp" (ISP code running), "booting", "restarting",
-                       // "dead"
+                       // "dead", "mains off"
     std::string modelName;
     std::string serial;
 
@@ -37,6 +37,7 @@ struct DisplayReport {
     unsigned powerOnFrames = 0;              // "POW" set 1 and "PON" understood
     unsigned powerOnFramesAtWrongSpeed = 0;  // the same frames sent at a speed not listened to
     unsigned noiseBytes = 0;
+    unsigned mainsCycles = 0;                     // times the mains were switched off
     std::map<std::string, unsigned> frameCounts;  // understood frames by name
 };
 

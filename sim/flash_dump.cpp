@@ -26,7 +26,8 @@ nlohmann::ordered_json summaryJson(const DisplayReport& r) {
                 {"firmwareBlocks", r.firmwareBlocks},
                 {"powerOnFrames", r.powerOnFrames},
                 {"powerOnFramesAtWrongSpeed", r.powerOnFramesAtWrongSpeed},
-                {"noiseBytes", r.noiseBytes}};
+                {"noiseBytes", r.noiseBytes},
+                {"mainsCycles", r.mainsCycles}};
     return json{{"powered", r.powered}, {"mode", r.mode},   {"modelName", r.modelName},
                 {"serial", r.serial},   {"flash", flash},   {"subMicro", subMicro},
                 {"edid", edid},         {"counts", counts}, {"frameCounts", r.frameCounts}};

@@ -61,6 +61,18 @@ void LineRunner::stop() {
     }
 }
 
+void LineRunner::switchMains(bool on) {
+    std::lock_guard lock(mutex_);
+    const double now = displayNow();
+    feedDue(now);  // what arrived before the switch is heard before it
+    if (on) {
+        display_.switchMainsOn(now);
+        return;
+    }
+    display_.switchMainsOff(now);
+    outbound_.clear();
+}
+
 bool LineRunner::exitTimeReached() const {
     return options_.exitAfterSeconds && realMs() >= *options_.exitAfterSeconds * 1000.0;
 }

@@ -38,7 +38,10 @@ class LineRunner {
 
     // Until stop(), the exit time, or stopDescriptor (when not -1) becomes readable.
     void run(int stopDescriptor = -1);
-    void stop();                                      // thread-safe
+    void stop();  // thread-safe
+    // Switches the display's mains (Display::switchMainsOff/On); an answer on its way out
+    // is cut where it is. Thread-safe.
+    void switchMains(bool on);
     DisplayReport report() const;                     // thread-safe
     std::vector<TranscriptEntry> transcript() const;  // thread-safe
 

@@ -4,6 +4,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -33,6 +35,7 @@ struct Arguments {
     tarvel::sim::RunOptions run;
     std::optional<std::string> transcript;
     std::optional<std::string> flashDump;
+    std::vector<std::pair<double, double>> mainsCycles;  // after, for: real seconds
 };
 
 void addOptions(CLI::App& app, Arguments& a) {
@@ -58,6 +61,35 @@ void addOptions(CLI::App& app, Arguments& a) {
                    "on exit write the main flash here, summary beside");
     app.add_option("--exit-after", a.run.exitAfterSeconds, "stop after SECONDS")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--mains-cycle", a.mainsCycles,
+                   "switch the mains off AFTER seconds from the start and on again FOR seconds "
+                   "later (repeatable)")
+        ->type_name("AFTER,FOR")
+        ->delimiter(',')
+        ->check(CLI::NonNegativeNumber);
+}
+
+// A change of the displays' mains at a time of the run, in real seconds from its start.
+struct MainsSwitch {
+    double atSeconds;
+    bool on;
+};
+
+// The --mains-cycle options as switches in time order; empty with an error for cycles that
+// overlap.
+std::vector<MainsSwitch> mainsSchedule(std::vector<std::pair<double, double>> cycles,
+                                       std::string& error) {
+    std::sort(cycles.begin(), cycles.end());
+    std::vector<MainsSwitch> schedule;
+    for (const auto& [after, lasting] : cycles) {
+        if (!schedule.empty() && after < schedule.back().atSeconds) {
+            error = "--mains-cycle: the cycles overlap";
+            return {};
+        }
+        schedule.push_back({after, false});
+        schedule.push_back({after + lasting, true});
+    }
+    return schedule;
 }
 
 // The scenario file with the command line's shortcuts applied over it.
@@ -121,31 +153,53 @@ tarvel::sim::FleetOptions fleetOptions(const Arguments& a) {
     return fleet;
 }
 
-// SIGINT and SIGTERM end the run through a descriptor, so the dumps are still written.
-int stopSignals() {
+// The signals the run is driven by, through a descriptor: SIGINT and SIGTERM end it (so the
+// dumps are still written), SIGUSR1 and SIGUSR2 switch the mains off and on.
+int controlSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (int signal : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaddset(&set, signal);
     sigprocmask(SIG_BLOCK, &set, nullptr);
     return signalfd(-1, &set, SFD_CLOEXEC);
 }
 
-// Until a stop signal, or the exit time.
-void waitForTheEnd(int signals, const std::optional<double>& exitAfterSeconds) {
+// The next signal, or 0 when none came within waitMs (-1: no limit); SIGTERM when the
+// descriptor fails, so the run ends.
+int nextSignal(int signals, int waitMs) {
+    pollfd p{signals, POLLIN, 0};
+    const int ready = ::poll(&p, 1, waitMs);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return 0;
+    signalfd_siginfo info{};
+    if (ready < 0 || ::read(signals, &info, sizeof info) != sizeof info) return SIGTERM;
+    return static_cast<int>(info.ssi_signo);
+}
+
+// Until a stop signal, or the exit time; the mains switched on signals and on schedule.
+void runUntilTheEnd(int signals, tarvel::sim::DisplayFleet& fleet,
+                    const std::vector<MainsSwitch>& schedule,
+                    const std::optional<double>& exitAfterSeconds) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
+    auto msUntil = [&](double seconds) {
+        return seconds * 1000.0 -
+               std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    };
+    auto next = schedule.begin();
     for (;;) {
-        int waitMs = -1;
+        for (; next != schedule.end() && msUntil(next->atSeconds) <= 0; ++next)
+            fleet.switchMains(next->on);
+        double waitMs = -1;
+        if (next != schedule.end()) waitMs = msUntil(next->atSeconds);
         if (exitAfterSeconds) {
-            auto left = std::chrono::duration<double, std::milli>(*exitAfterSeconds * 1000.0) -
-                        (Clock::now() - started);
-            if (left.count() <= 0) return;
-            waitMs = static_cast<int>(std::ceil(left.count()));
+            const double left = msUntil(*exitAfterSeconds);
+            if (left <= 0) return;
+            waitMs = waitMs < 0 ? left : std::min(waitMs, left);
         }
-        pollfd p{signals, POLLIN, 0};
-        int ready = ::poll(&p, 1, waitMs);
-        if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+        const int signal = nextSignal(signals, waitMs < 0 ? -1 : int(std::ceil(waitMs)));
+        if (signal == SIGUSR1 || signal == SIGUSR2)
+            fleet.switchMains(signal == SIGUSR2);
+        else if (signal != 0)
+            return;
     }
 }
 
@@ -156,6 +210,10 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", tarvel::versionLine("tarvel-display-sim"));
     Arguments a;
     addOptions(app, a);
+    app.footer(
+        "SIGINT or SIGTERM ends the run (the dumps are written); SIGUSR1 switches every "
+        "display's mains off (its port stays, it answers nothing), SIGUSR2 on again (it starts "
+        "afresh and keeps its flash).");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -164,7 +222,13 @@ int main(int argc, char** argv) {
 
     tarvel::sim::FleetOptions options = fleetOptions(a);
     if (!chooseScenarios(a, options)) return 2;
-    int signals = stopSignals();
+    std::string scheduleError;
+    const std::vector<MainsSwitch> schedule = mainsSchedule(a.mainsCycles, scheduleError);
+    if (!scheduleError.empty()) {
+        std::cerr << "tarvel-display-sim: " << scheduleError << '\n';
+        return 2;
+    }
+    int signals = controlSignals();
     auto started = tarvel::sim::DisplayFleet::start(options);
     if (!started.fleet) {
         std::cerr << "tarvel-display-sim: " << started.error << '\n';
@@ -174,7 +238,7 @@ int main(int argc, char** argv) {
     for (const std::string& address : started.fleet->addresses()) std::cout << address << '\n';
     std::cout << std::flush;
 
-    waitForTheEnd(signals, a.run.exitAfterSeconds);
+    runUntilTheEnd(signals, *started.fleet, schedule, a.run.exitAfterSeconds);
     started.fleet->stop();
     if (std::string error = started.fleet->writeFlashDumps(); !error.empty()) {
         std::cerr << "tarvel-display-sim: " << error << '\n';

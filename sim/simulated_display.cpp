@@ -37,6 +37,10 @@ void SimulatedDisplay::stop() {
     thread_.join();
 }
 
+void SimulatedDisplay::switchMains(bool on) {
+    runner_->switchMains(on);
+}
+
 DisplayReport SimulatedDisplay::report() const {
     return runner_->report();
 }

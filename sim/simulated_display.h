@@ -39,6 +39,8 @@ class SimulatedDisplay {
     // The slave device path, or "tcp://127.0.0.1:PORT".
     const std::string& portPath() const;
     void stop();  // idempotent; the state stays readable
+    // The display's mains off or on again; its port stays (a display on a fixed cable).
+    void switchMains(bool on);
     DisplayReport report() const;
     std::vector<TranscriptEntry> transcript() const;
 

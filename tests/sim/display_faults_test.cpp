@@ -1,6 +1,8 @@
-// Scenario knobs that make the simulated display misbehave, driven directly (no line).
+// Scenario knobs that make the simulated display misbehave, and its mains switched off and
+// on, driven directly (no line).
 #include <gtest/gtest.h>
 
+#include "base/hex_text.h"
 #include "tests/sim/sim_frames.h"
 
 namespace tarvel::sim::test {
@@ -98,6 +100,55 @@ TEST(DisplayFaults, PowerLossDropsAnswersStillToCome) {
     bench.send(
         makeBlockDownload(kSubMicroCode, 0, std::span<const std::uint8_t, 128>(code.data(), 128)));
     EXPECT_EQ(bench.send(makeWriteFlash(kWriteFlashSubMicro, 128, sum16(code))), ackBytes());
+}
+
+// Mains off, the display hears nothing, not even the power query, and an answer still to
+// come never leaves; on again it is a display that just started, whatever it was doing,
+// with the firmware it was given.
+TEST(DisplayMains, OffIsSilentAndOnAgainStartsAfreshWithItsFlash) {
+    Bench bench(scenarioStarting(StartState::PoweredOn));
+    bench.send(makeControlSet("URT", 0));
+    bench.send(loader::sync());
+    bench.send(ispRecord(0x0500));
+    bench.send(loader::endOfIsp());
+    EXPECT_EQ(bench.send(firmwareBlock(0x2000, pattern(32))), ackBytes());
+    Bytes code = pattern(128);
+    bench.send(
+        makeBlockDownload(kSubMicroCode, 0, std::span<const std::uint8_t, 128>(code.data(), 128)));
+    bench.display.receive(makeWriteFlash(kWriteFlashSubMicro, 128, sum16(code)), ++bench.now, 0);
+    bench.display.switchMainsOff(bench.now);  // before the write's answers are taken
+    EXPECT_TRUE(bench.display.takeAnswers().empty());
+    for (const Bytes& frame : {makeControlQuery("RPO"), makeControlQuery("POW"), loader::check()})
+        EXPECT_TRUE(bench.send(frame).empty()) << hexText(frame, " ");
+    EXPECT_EQ(bench.report().mode, "mains off");
+    EXPECT_FALSE(bench.report().powered);
+
+    bench.display.switchMainsOn(bench.now);
+    EXPECT_EQ(bench.report().mode, "normal");
+    EXPECT_TRUE(bench.send(loader::check()).empty()) << "still in its loader";
+    EXPECT_EQ(bench.send(makeControlQuery("RPO")), (Bytes{7, 1, 0, 'R', 'P', 'O', 0, 8}));
+    EXPECT_EQ(bench.report().flash, pattern(32));
+    EXPECT_EQ(bench.report().subMicroCode, code);
+    EXPECT_EQ(bench.report().mainsCycles, 1u);
+}
+
+// A frame half heard when the mains go off is lost with them. A display that lost its power
+// mid-update comes back with its mains, and loses it again after as many frames: the
+// scenario's power loss counts from each start.
+TEST(DisplayMains, HalfAFrameIsLostAndPowerLossCountsFromEachStart) {
+    Scenario s = scenarioStarting(StartState::PoweredOn);
+    s.powerLossAfterFrames = 2;
+    Bench bench(s);
+    const Bytes rpo = makeControlQuery("RPO");
+    EXPECT_FALSE(bench.send(rpo).empty());
+    bench.display.receive(Bytes(rpo.begin(), rpo.begin() + 3), ++bench.now, 0);
+    bench.display.switchMainsOff(bench.now);
+    bench.display.switchMainsOn(bench.now);
+    EXPECT_TRUE(bench.send(Bytes(rpo.begin() + 3, rpo.end())).empty());
+    EXPECT_EQ(bench.send(makeControlQuery("POW")), (Bytes{7, 1, 0, 'P', 'O', 'W', 1, 8}));
+    EXPECT_FALSE(bench.send(rpo).empty());
+    EXPECT_TRUE(bench.send(rpo).empty());
+    EXPECT_EQ(bench.report().mode, "dead");
 }
 
 TEST(DisplayFaults, AnswerDelayPostponesEveryAnswer) {

@@ -62,6 +62,39 @@ TEST(SimProcess, ExitAfterEndsTheRunAndWritesTheDump) {
     EXPECT_TRUE(sim.flashDump().empty());
 }
 
+// The mains, off and on again by signal and on schedule: off, the display answers not even
+// the power query; on again it has started afresh (here: switched on, as its scenario
+// starts). The pty stays throughout.
+TEST(SimProcess, MainsGoOffAndOnAgainBySignalAndOnSchedule) {
+    const Bytes switchedOn{7, 1, 0, 'R', 'P', 'O', 0, 8};
+    SimProcess bySignal({"--start", "on"});
+    ASSERT_TRUE(bySignal.started()) << bySignal.startError();
+    HostPort port(bySignal.portPath(), kControl);
+    EXPECT_EQ(port.exchange(makeControlQuery("RPO"), 8), switchedOn);
+    bySignal.switchMains(false);
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_TRUE(port.exchange(makeControlQuery("RPO"), 8, milliseconds(300)).empty());
+    EXPECT_TRUE(port.exchange(makeControlQuery("POW"), 8, milliseconds(300)).empty());
+    bySignal.switchMains(true);
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(port.exchange(makeControlQuery("RPO"), 8), switchedOn);
+    port.close();
+    EXPECT_EQ(bySignal.stop(), 0);
+    EXPECT_EQ(bySignal.summary()["counts"]["mainsCycles"], 1);
+
+    // Off from 0.6 s to 1.8 s after the start.
+    const auto started = std::chrono::steady_clock::now();
+    SimProcess scheduled({"--start", "on", "--mains-cycle", "0.6,1.2"});
+    ASSERT_TRUE(scheduled.started()) << scheduled.startError();
+    HostPort line(scheduled.portPath(), kControl);
+    std::vector<std::size_t> answered;
+    for (double at : {0.0, 1.2, 2.4}) {
+        std::this_thread::sleep_until(started + std::chrono::duration<double>(at));
+        answered.push_back(line.exchange(makeControlQuery("RPO"), 8, milliseconds(300)).size());
+    }
+    EXPECT_EQ(answered, (std::vector<std::size_t>{8, 0, 8}));
+}
+
 // ---- Three updates in a row against one display, each as its sequence sends it.
 
 void expectAck(HostPort& port, const Bytes& frame, milliseconds wait = milliseconds(1000)) {

@@ -98,6 +98,10 @@ int SimProcess::stop() {
     return status_;
 }
 
+void SimProcess::switchMains(bool on) {
+    if (pid_ > 0) ::kill(pid_, on ? SIGUSR2 : SIGUSR1);
+}
+
 std::filesystem::path SimProcess::displayFile(const std::filesystem::path& file,
                                               int display) const {
     return sim::numberedFile(file, display, count_);

@@ -33,6 +33,8 @@ class SimProcess {
     const std::string& startError() const { return startError_; }
     // SIGTERM, wait; returns the exit status (or -1). The files below are complete then.
     int stop();
+    // Every display's mains off or on again (SIGUSR1, SIGUSR2); their ports stay.
+    void switchMains(bool on);
 
     // The main flash, lowest to highest address.
     std::vector<std::uint8_t> flashDump(int display = 1) const;

@@ -1,5 +1,6 @@
 // tarvel-flash station as a process, against simulator processes that come and go: a
-// pty link that appears when the simulator starts and disappears when it stops.
+// pty link that appears when the simulator starts and disappears when it stops, or a
+// display on a fixed cable whose mains go off and on again while its pty stays.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -83,10 +84,13 @@ std::size_t countOf(const std::vector<nlohmann::json>& events, const std::string
     });
 }
 
-std::unique_ptr<SimProcess> displayAt(const TempDir& dir, const std::filesystem::path& link) {
-    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{
-        "--link", link.string(), "--scenario", dir.write("good.json", kGoodDisplay.dump()).string(),
-        "--time-scale", kScale});
+std::unique_ptr<SimProcess> displayAt(const TempDir& dir, const std::filesystem::path& link,
+                                      const nlohmann::json& scenario = kGoodDisplay,
+                                      const std::string& scale = kScale) {
+    const std::string file = "scenario-" + link.filename().string() + ".json";
+    auto sim = std::make_unique<SimProcess>(
+        std::vector<std::string>{"--link", link.string(), "--scenario",
+                                 dir.write(file, scenario.dump()).string(), "--time-scale", scale});
     EXPECT_TRUE(sim->started()) << sim->startError();
     return sim;
 }
@@ -140,6 +144,88 @@ TEST(Station, EachAppearingDisplayIsUpdatedOnce) {
     }
     EXPECT_EQ(jsonLines(readWhole(dir.path() / "line.log")).size(), 3u);
 }
+
+// Where the first event of this port, type and event comes in the output, or its size.
+std::size_t indexOf(const std::vector<nlohmann::json>& events, const std::string& port,
+                    const std::string& type, const std::string& event = "", std::size_t nth = 1) {
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].value("port", "") == port && events[i].value("type", "") == type &&
+            (event.empty() || events[i].value("event", "") == event) && --nth == 0)
+            return i;
+    return events.size();
+}
+
+// A display on a fixed cable (its pty stays) that was updated, and whose mains then go off
+// and on again while the display on another port is in the middle of its update. Off for
+// longer than --gone-after, it is a new display and is updated once more; a shorter cut is
+// the same display, and a display standing still is never updated twice. Either way the
+// other port's update goes on and ends once.
+struct PowerCut {
+    const char* name;
+    double offSeconds;
+    std::size_t updates;  // of the display whose power was cut
+};
+void PrintTo(const PowerCut& c, std::ostream* out) {
+    *out << c.name;
+}
+class StationPowerCut : public ::testing::TestWithParam<PowerCut> {};
+
+TEST_P(StationPowerCut, DisplayIsNewOnlyAfterGoneAfter) {
+    const PowerCut& c = GetParam();
+    // Slow enough for the other port's update to outlast the cut and what follows.
+    const std::string scale = "0.2";
+    const nlohmann::json cutDisplay{{"start", "on"}, {"modelName", "TVL-5500"}, {"eraseMs", 500}};
+    nlohmann::json slowDisplay = kGoodDisplay;
+    slowDisplay["eraseMs"] = 20000;
+    slowDisplay["blockWriteMs"] = 500;
+    TempDir dir;
+    const std::string a = (dir.path() / "displayA").string();
+    const std::string b = (dir.path() / "displayB").string();
+    StationProcess station(dir, {kMainSample, "--port", a, "--port", b, "--json", "--time-scale",
+                                 scale, "--gone-after", "2.5"});
+    auto simA = displayAt(dir, a, cutDisplay, scale);
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, a, "display") == 1; }))
+        << station.err();
+    auto simB = displayAt(dir, b, slowDisplay, scale);
+    ASSERT_TRUE(station.waitFor([&](const auto& e) {
+        return countOf(e, b, "station", "appeared");
+    })) << station.err();
+    simA->switchMains(false);
+    std::this_thread::sleep_for(std::chrono::duration<double>(c.offSeconds));
+    simA->switchMains(true);
+    ASSERT_EQ(countOf(station.events(), b, "display"), 0u) << "the other update was over";
+    ASSERT_TRUE(station.waitFor([&](const auto& e) {
+        return countOf(e, a, "display") == c.updates && countOf(e, b, "display") == 1;
+    })) << station.err();
+    // Standing still for longer than --gone-after and a whole update: nothing more.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_EQ(station.stopWith(SIGINT), 0) << station.err();
+    const auto events = station.events();
+    EXPECT_EQ(countOf(events, a, "display"), c.updates);
+    EXPECT_EQ(countOf(events, a, "station", "appeared"), c.updates);
+    EXPECT_EQ(countOf(events, a, "station", "gone"), c.updates - 1);
+    EXPECT_EQ(countOf(events, b, "display"), 1u);
+    if (c.updates == 2) {
+        EXPECT_LT(indexOf(events, a, "station", "appeared", 2), indexOf(events, b, "display"))
+            << "the display came back only after the other port's update";
+    }
+    for (const auto& e : events) {
+        if (e["type"] == "display") {
+            EXPECT_EQ(e["outcome"], "success") << e.dump();
+        }
+    }
+    simA->stop();
+    EXPECT_EQ(simA->summary()["counts"]["mainsCycles"], 1);
+    const auto heard = simA->transcript();
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const auto& t) {
+        return t.value("note", "") == "mains off";
+    })) << "the station did not ask while the power was off";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, StationPowerCut,
+                         ::testing::Values(PowerCut{"ShorterThanGoneAfter", 0.6, 1},
+                                           PowerCut{"LongerThanGoneAfter", 4.0, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The serial text of an EDID's descriptor 0xFF, as the display holds it.
 std::optional<std::string> edidSerialOf(const nlohmann::json& summary) {

@@ -29,10 +29,6 @@ class ToolAgainstDisplay : public ToolWithDisplay {
         extra.push_back("--json");
         return ToolWithDisplay::update(file, std::move(extra));
     }
-    nlohmann::json displaySummary() {
-        sim->stop();
-        return sim->summary();
-    }
 };
 
 TEST_F(ToolAgainstDisplay, UpdateWritesTheImageAndSwitchesTheDisplayOn) {
@@ -75,7 +71,7 @@ TEST_F(ToolAgainstDisplay, UnusableImageTouchesNoPort) {
     ToolRun run = update(bad.string());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("unusable image"), std::string::npos);
-    EXPECT_EQ(displaySummary()["counts"]["frames"].get<unsigned>(), 0u);
+    EXPECT_EQ(framesReceived(), 0u);
 }
 
 // The --log line names the bytes that were checked and sent, not what the file holds once
@@ -107,7 +103,7 @@ TEST_F(ToolAgainstDisplay, LogNamesTheCheckedImageWhenTheFileIsReplacedMeanwhile
 // the device the map gives it, not the machine's default for that number.
 TEST_F(ToolAgainstDisplay, LogNamesTheDeviceOfThePortMap) {
     startDisplay({{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 500}});
-    const auto settings = dir.write("ports.ini", "[Ports]\nCOM5=" + sim->portPath() + "\n");
+    const auto settings = com5Settings();
     const auto log = dir.path() / "updates.log";
     ToolRun run = runTool({"update", kMainSample, "--port", "COM5", "--settings", settings.string(),
                            "--log", log.string(), "--time-scale", kScale});

@@ -4,8 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/support/sim_process.h"
-#include "tests/support/tool_process.h"
+#include "tests/support/tool_display_fixture.h"
 
 namespace tarvel::test {
 namespace {
@@ -13,15 +12,13 @@ namespace {
 constexpr const char* kScale = "0.05";
 const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
 
-class ToolOutputFiles : public ::testing::Test {
+class ToolOutputFiles : public ToolWithDisplay {
   protected:
-    ToolOutputFiles() {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{
-            "--scenario",
-            SimProcess::writeScenario(dir, {{"start", "on"}, {"modelName", "TVL-5500"}}).string(),
-            "--time-scale", kScale});
+    ToolOutputFiles() : ToolWithDisplay(kScale) {}
+    void SetUp() override {
+        startDisplay({{"start", "on"}, {"modelName", "TVL-5500"}});
         std::filesystem::copy_file(kMainSample, image);
-        settings = dir.write("ports.ini", "[Ports]\nCOM5=" + sim->portPath() + "\n");
+        settings = com5Settings();
     }
     ToolRun update(std::vector<std::string> extra) {
         std::vector<std::string> args{"update",     image.string(),    "--port",       "COM5",
@@ -29,13 +26,7 @@ class ToolOutputFiles : public ::testing::Test {
         args.insert(args.end(), extra.begin(), extra.end());
         return runTool(args);
     }
-    unsigned framesReceived() {
-        sim->stop();
-        return sim->summary()["counts"]["frames"].get<unsigned>();
-    }
 
-    TempDir dir;
-    std::unique_ptr<SimProcess> sim;
     std::filesystem::path image = dir.path() / "fw.hex";
     std::filesystem::path settings;
 };

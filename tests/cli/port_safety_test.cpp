@@ -12,8 +12,7 @@
 #include <thread>
 
 #include "tests/support/port_fixtures.h"
-#include "tests/support/sim_process.h"
-#include "tests/support/tool_process.h"
+#include "tests/support/tool_display_fixture.h"
 
 namespace tarvel::test {
 namespace {
@@ -21,17 +20,13 @@ namespace {
 constexpr const char* kScale = "0.05";
 const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
 
-class ToolOnSharedMachine : public ::testing::Test {
+class ToolOnSharedMachine : public ToolWithDisplay {
   protected:
-    ToolOnSharedMachine() {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{
-            "--scenario",
-            SimProcess::writeScenario(
-                dir, {{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 300}})
-                .string(),
-            "--time-scale", kScale});
+    ToolOnSharedMachine() : ToolWithDisplay(kScale) {}
+    void SetUp() override {
+        startDisplay({{"start", "on"}, {"modelName", "TVL-5500 LX"}, {"eraseMs", 300}});
         std::filesystem::create_directories(root.path() / "var/lock");
-        settings = dir.write("ports.ini", "[Ports]\nCOM5=" + sim->portPath() + "\n");
+        settings = com5Settings();
     }
     // Through COM5 of a settings file, with consoles and lock files under root.
     std::vector<std::string> viaCom5(std::vector<std::string> arguments) {
@@ -40,10 +35,6 @@ class ToolOnSharedMachine : public ::testing::Test {
                           root.path().string(), "--time-scale", kScale});
         return arguments;
     }
-    unsigned framesReceived() {
-        sim->stop();
-        return sim->summary()["counts"]["frames"].get<unsigned>();
-    }
     std::string com5() const { return "COM5 (" + sim->portPath() + ")"; }
     void declareConsole() {
         std::filesystem::create_directories(root.path() / "sys/class/tty/console");
@@ -51,9 +42,7 @@ class ToolOnSharedMachine : public ::testing::Test {
             << "tty0 " << sim->portPath().substr(5) << "\n";
     }
 
-    TempDir dir;
     TempDir root;
-    std::unique_ptr<SimProcess> sim;
     std::filesystem::path settings;
 };
 

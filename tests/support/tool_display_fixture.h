@@ -3,6 +3,7 @@
 // update run against it at the same time scale.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,16 @@ class ToolWithDisplay : public ::testing::Test {
                                       sim->portPath(), "--time-scale", scale_};
         args.insert(args.end(), extra.begin(), extra.end());
         return runTool(args);
+    }
+    // What the display saw, from its summary once it is stopped.
+    nlohmann::json displaySummary() {
+        sim->stop();
+        return sim->summary();
+    }
+    unsigned framesReceived() { return displaySummary()["counts"]["frames"].get<unsigned>(); }
+    // A settings file whose port map gives COM5 the display's device.
+    std::filesystem::path com5Settings() const {
+        return dir.write("ports.ini", "[Ports]\nCOM5=" + sim->portPath() + "\n");
     }
 
     TempDir dir;

@@ -404,6 +404,16 @@ std::vector<std::string> foldersOf(const std::vector<FleetPort>& ports, bool all
     return folders;
 }
 
+// The starting line, on a terminal too: what is watched, and whether the system tells of
+// ports that come and go or the station has to look again and again (Windows).
+std::string watchingLine(const UpdateOptions& u, std::size_t ports, const PortWatch& watch) {
+    const std::string what = u.allPorts   ? "every port"
+                             : ports == 1 ? "1 port"
+                                          : std::to_string(ports) + " ports";
+    const char* how = watch.notifies() ? "" : " (polling: no device notifications on this system)";
+    return "Watching " + what + how + "; Ctrl+C stops";
+}
+
 int runStation(const StationOptions& o) {
     const UpdateOptions& u = o.update;
     std::FILE* human = u.json ? stderr : stdout;
@@ -448,11 +458,7 @@ int runStation(const StationOptions& o) {
         std::lock_guard lock(stationMutex);
         station = &running;
     }
-    if (!u.link.output.quiet && !style.live)
-        std::fprintf(
-            human, "Watching %s%s; Ctrl+C stops\n",
-            u.allPorts ? "every port" : (std::to_string(list.ports.size()) + " ports").c_str(),
-            watch.notifies() ? "" : " (polling)");
+    if (!u.link.output.quiet) screen.note(human, watchingLine(u, list.ports.size(), watch));
     running.addPorts(list.ports, watch);
     // --all: a port that comes later (an adapter plugged in) is watched from then on.
     std::uint64_t seen = watch.changes();

@@ -342,5 +342,22 @@ TEST(ToolInATerminal, ProgressAndColourFollowTermAndTheOptions) {
     }
 }
 
+// The station's starting line (what it watches, and how) stays above its live table; here
+// the system tells of ports that come and go, so it does not say it polls.
+TEST(ToolInATerminal, StationSaysWhatItWatchesAboveItsTable) {
+    TempDir dir;
+    const std::string port = (dir.path() / "display").string();
+    TerminalWindow window(80, 24);
+    ASSERT_TRUE(window.open());
+    window.start({}, {"station", kMainSample, "--port", port, "--time-scale", kScale});
+    ASSERT_TRUE(window.waitFor("done 0, failed 0")) << window.shown();
+    window.signal(SIGINT);
+    EXPECT_EQ(window.wait(), 0) << window.shown();
+    const std::string shown = window.shown();
+    const auto watching = shown.find("Watching 1 port; Ctrl+C stops\n");
+    ASSERT_NE(watching, std::string::npos) << shown;
+    EXPECT_LT(watching, shown.find("\n" + port)) << shown;
+}
+
 }  // namespace
 }  // namespace tarvel::test

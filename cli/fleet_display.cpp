@@ -64,7 +64,7 @@ FleetDisplay::FleetDisplay(const UpdateOptions& options, FleetPort port,
 
 FleetDisplay::~FleetDisplay() = default;
 
-void FleetDisplay::run() {
+void FleetDisplay::run(const Discovery* discovered) {
     startedAt_ = LogClock::now();
     // A signal that came while this display waited for its turn: it is left as it was.
     if (stop_.stopRequested() && stoppedBy_ != 0) {
@@ -78,7 +78,7 @@ void FleetDisplay::run() {
         view_.started = true;
         runStart_ = Steady::now();
     }
-    onStatus("Looking for Display...");
+    if (!discovered) onStatus("Looking for Display...");
     end_ = updateDisplay({.options = options_,
                           .session = session_,
                           .choice = port_.choice,
@@ -87,7 +87,8 @@ void FleetDisplay::run() {
                           .clock = meter_->clock(),
                           .observer = meter_->observer(),
                           .listener = *this,
-                          .stop = &stop_});
+                          .stop = &stop_,
+                          .discovered = discovered});
     if (stop_.stopRequested() && stoppedBy_ != 0)
         end_ = stoppedEnd(std::move(end_), stop_, stoppedBy_, session_.image.kind);
     traceWritten_ = link_->writeTrace();

@@ -49,7 +49,10 @@ class FleetDisplay final : public EngineObserver, public RunListener {
                  const OutputStyle& style);
     ~FleetDisplay() override;
 
-    void run();
+    // discovered: a discovery that has just found the display on this port, into a session
+    // like the one given (the station's watch); the run goes on from it. None: the run
+    // discovers the display first.
+    void run(const Discovery* discovered = nullptr);
     DisplayView view() const;
     // The update's time left, as the table shows it; none before the update or after it.
     std::optional<double> secondsLeft() const { return view().secondsLeft; }

@@ -75,6 +75,7 @@ struct StationPort {
     std::unique_ptr<FleetDisplay> display;
     UpdateDownloads downloads;  // the display's own: stamped with its serial
     std::string waitingFor = "waiting for a display";
+    std::string refusal;  // why the port's device, though there, did not open at the last look
     std::thread thread;
 };
 
@@ -84,6 +85,36 @@ LinkOptions linkFor(const LinkOptions& link, const FleetPort& port) {
     own.traceFile.clear();
     return own;
 }
+
+// One quiet look for a display on a port: a discovery with a session, link and observer of
+// its own. A display it finds is updated from it, as after the update's own discovery.
+class PortLook {
+  public:
+    PortLook(const UpdateOptions& options, const UpdateSession& checked, const FleetPort& port)
+        : session_(checked),
+          link_(linkFor(options.link, port), port.choice),
+          discovery_(session_, link_.opener(), link_.clock(), quiet_,
+                     options.link.configuredRate()) {
+        applyLinkOptions(options.link, port.choice, session_);
+    }
+    PortLook(const PortLook&) = delete;
+    PortLook& operator=(const PortLook&) = delete;
+
+    bool found() { return discovery_.run() == DiscoveryFound; }
+    const UpdateSession& session() const { return session_; }
+    const Discovery& discovery() const { return discovery_; }
+    // Why the port did not open, when it is there but refused (held, locked); else empty.
+    std::string refusal() const {
+        const auto& failures = discovery_.openFailures();
+        return failures.empty() ? "" : failures.front().cause();
+    }
+
+  private:
+    UpdateSession session_;
+    RunLink link_;
+    EngineObserver quiet_;
+    Discovery discovery_;
+};
 
 #ifndef _WIN32
 // Runs the user's own command through the shell with the result in the environment
@@ -200,6 +231,7 @@ class Station {
                                      : view.succeeded ? "done; "
                                                       : "failed: " + view.cause + "; ";
             view.phase = last + p.waitingFor;
+            if (!p.refusal.empty()) view.phase += " (the port does not open: " + p.refusal + ")";
         }
         return view;
     }
@@ -229,29 +261,36 @@ class Station {
         p.waitingFor = what;
     }
 
-    // Whether a display answers on the port now: a quiet discovery of its own.
-    bool answers(const StationPort& p) const {
-        if (!devicePresent(p.port.device)) return false;
-        UpdateSession session;
-        PortChoice choice = p.port.choice;
-        applyLinkOptions(options_.update.link, choice, session);
-        RunLink link(linkFor(options_.update.link, p.port), choice);
-        EngineObserver quiet;
-        Discovery discovery(session, link.opener(), link.clock(), quiet,
-                            options_.update.link.configuredRate());
-        return discovery.run() == DiscoveryFound;
+    // The display answering on the port now, found by a quiet look of its own; none when
+    // nothing answers. A port that is there but does not open says why in its line.
+    std::unique_ptr<PortLook> look(StationPort& p) {
+        if (!devicePresent(p.port.device)) return nullptr;
+        auto look = std::make_unique<PortLook>(options_.update, checked_, p.port);
+        const bool found = look->found();
+        const std::string refusal = look->refusal();
+        bool changed = false;
+        {
+            std::lock_guard lock(p.mutex);
+            changed = refusal != p.refusal;
+            p.refusal = refusal;
+        }
+        if (changed && !refusal.empty() && !style_.live)
+            say(p.port.label + ": the port does not open: " + refusal);
+        return found ? std::move(look) : nullptr;
     }
 
     void watchPort(StationPort& p, PortWatch& watch) {
         std::uint64_t seen = watch.changes();
         while (!stopping_) {
-            if (!answers(p)) {
+            std::unique_ptr<PortLook> found = look(p);
+            if (!found) {
                 watch.waitForChange(seen, std::chrono::milliseconds(500));
                 continue;
             }
             if (stopping_) break;
             event(p, "appeared");
-            update(p);
+            update(p, *found);
+            found.reset();
             setWaiting(p, "waiting for the display to go");
             waitUntilGone(p, watch, seen);
             setWaiting(p, "waiting for a display");
@@ -264,7 +303,7 @@ class Station {
         const auto quiet = std::chrono::duration<double>(options_.goneAfter);
         while (!stopping_) {
             if (!devicePresent(p.port.device)) break;
-            if (answers(p))
+            if (look(p))
                 lastAnswer = Steady::now();
             else if (Steady::now() - lastAnswer >= quiet)
                 break;
@@ -273,8 +312,9 @@ class Station {
         if (!stopping_) event(p, "gone");
     }
 
-    void update(StationPort& p) {
-        UpdateSession session = checked_;
+    // The display the look found, updated from that look's discovery.
+    void update(StationPort& p, const PortLook& found) {
+        UpdateSession session = found.session();
         std::string serialError;
         {
             std::lock_guard lock(p.mutex);
@@ -303,7 +343,7 @@ class Station {
             ++failed_;
             return;
         }
-        running->run();
+        running->run(&found.discovery());
         reportEnd(*running);
     }
 

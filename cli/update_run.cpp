@@ -117,8 +117,12 @@ std::string prepareImage(const UpdateOptions& options, UpdateSession& session,
 
 namespace {
 // Discovery on the display's port, or the search: nothing when a display was found, else
-// the end saying why none was.
+// the end saying why none was. A display discovered already is found.
 std::optional<RunEnd> findDisplay(const DisplayUpdate& u) {
+    if (u.discovered) {
+        u.listener.discoveryEnded(u.session, *u.discovered, true);
+        return std::nullopt;
+    }
     Discovery discovery(u.session, u.opener, u.clock, u.observer, u.options.link.configuredRate());
     if (u.choice.portIndex == 0) discovery.setSearchOrder(searchOrderFor(u.options.link, u.choice));
     const bool found = discovery.run() == DiscoveryFound;

@@ -106,10 +106,15 @@ struct DisplayUpdate {
     EngineObserver& observer;
     RunListener& listener;
     UpdateStop* stop = nullptr;
+    // A discovery that has just found the display on this port, into a session whose
+    // DisplayIdentity the session above holds (the station's watch): the update goes on
+    // from it instead of discovering the display again. None: discovery comes first.
+    const Discovery* discovered = nullptr;
 };
 
-// One display's update once its image is checked: discovery on its port, the model
-// check, the update with the checked downloads and the power-on frames after a success.
+// One display's update once its image is checked: discovery on its port (unless it was
+// discovered already), the model check, the update with the checked downloads and the
+// power-on frames after a success.
 RunEnd updateDisplay(const DisplayUpdate& update);
 
 // The last lines of one display's run: on success the display's state, what it needs next

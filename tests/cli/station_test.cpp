@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/port_fixtures.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_process.h"
 
@@ -52,6 +53,15 @@ class StationProcess {
     }
     std::vector<nlohmann::json> events() const { return jsonLines(readWhole(out_)); }
     std::string err() const { return readWhole(err_); }
+    // Until what the station tells people holds the text, or the time is up.
+    bool waitForWords(const std::string& text) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            if (err().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     // Until some event satisfies the test, or the time is up.
     bool waitFor(const std::function<bool(const std::vector<nlohmann::json>&)>& test,
                  std::chrono::seconds limit = std::chrono::seconds(30)) const {
@@ -226,6 +236,77 @@ INSTANTIATE_TEST_SUITE_P(Cuts, StationPowerCut,
                          ::testing::Values(PowerCut{"ShorterThanGoneAfter", 0.6, 1},
                                            PowerCut{"LongerThanGoneAfter", 4.0, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What crossed a display's line from its transcript's entry `from` on: the bytes it heard
+// and those it answered, each as one run (a busy machine may cut frames differently).
+struct Wire {
+    std::string heard, answered;
+};
+Wire wireOf(const std::vector<nlohmann::json>& transcript, std::size_t from = 0) {
+    Wire wire;
+    for (std::size_t i = from; i < transcript.size(); ++i)
+        (transcript[i]["dir"] == "rx" ? wire.heard : wire.answered) +=
+            transcript[i]["hex"].get<std::string>() + " ";
+    return wire;
+}
+
+// Where a run of bytes stops beginning with the expected run; none when it does.
+std::optional<std::size_t> departureFrom(const std::string& expected, const std::string& got) {
+    const auto [at, _] = std::mismatch(expected.begin(), expected.end(), got.begin(), got.end());
+    if (at == expected.end()) return std::nullopt;
+    return at - expected.begin();
+}
+
+// The look that found a display is its update's discovery: the display hears what a plain
+// tarvel-flash update sends it, byte for byte, and is not discovered a second time.
+TEST(Station, UpdatesTheDisplayFromTheLookThatFoundIt) {
+    TempDir dir;
+    auto plain = displayAt(dir, dir.path() / "plain");
+    const ToolRun update =
+        runTool({"update", kMainSample, "--port", plain->portPath(), "--time-scale", kScale});
+    ASSERT_EQ(update.exitStatus, 0) << update.err;
+    plain->stop();
+    const Wire expected = wireOf(plain->transcript());
+
+    const std::string port = (dir.path() / "display").string();
+    auto sim = displayAt(dir, port);
+    StationProcess station(dir, {kMainSample, "--port", port, "--json", "--time-scale", kScale});
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, port, "display") == 1; }))
+        << station.err();
+    EXPECT_EQ(station.stopWith(SIGINT), 0) << station.err();
+    sim->stop();
+    // From the first frame of the look the display first answered (the station looks
+    // again afterwards, to see the display go).
+    const auto heard = sim->transcript();
+    const auto firstAnswer = std::find_if(heard.begin(), heard.end(),
+                                          [](const nlohmann::json& e) { return e["dir"] == "tx"; });
+    const auto lookStart =
+        std::find_if(std::make_reverse_iterator(firstAnswer), heard.rend(),
+                     [](const nlohmann::json& e) { return e["hex"] == "03 0A F3"; });
+    ASSERT_NE(lookStart, heard.rend());
+    const Wire got = wireOf(heard, std::prev(lookStart.base()) - heard.begin());
+    EXPECT_EQ(departureFrom(expected.heard, got.heard), std::nullopt);
+    EXPECT_EQ(departureFrom(expected.answered, got.answered), std::nullopt);
+}
+
+// A display whose port another program holds is left alone, and the station says why it
+// waits; once the port is free the display is taken up.
+TEST(Station, SaysWhyAPortThatIsThereDoesNotOpen) {
+    TempDir dir;
+    const std::string port = (dir.path() / "display").string();
+    auto sim = displayAt(dir, port);
+    auto holder = std::make_unique<PortHolderProcess>(sim->portPath());
+    StationProcess station(dir, {kMainSample, "--port", port, "--json", "--time-scale", kScale});
+    EXPECT_TRUE(station.waitForWords(port + ": the port does not open: in use by sleep (pid " +
+                                     std::to_string(holder->pid()) + ")"))
+        << station.err();
+    EXPECT_TRUE(sim->transcript().empty());
+    holder.reset();
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, port, "display") == 1; }))
+        << station.err();
+    EXPECT_EQ(station.stopWith(SIGINT), 0) << station.err();
+    EXPECT_EQ(station.events().back()["outcome"], "success");
+}
 
 // The serial text of an EDID's descriptor 0xFF, as the display holds it.
 std::optional<std::string> edidSerialOf(const nlohmann::json& summary) {

@@ -145,18 +145,23 @@ TEST(Fleet, OneDisplayLosingPowerFailsAloneAndIsNamed) {
     EXPECT_EQ(tcps->summary(3)["mode"], "dead");
 }
 
-// A missing port, a display of another model and one that refuses every firmware block
-// fail each with their own cause, while the good display is updated.
+// A missing port, a display of another model, one that refuses every firmware block and
+// one whose line goes away at the restart frame fail each with their own cause, while the
+// good display is updated.
 TEST(Fleet, MixedFailuresEachKeepTheirCause) {
     TempDir dir;
     const nlohmann::json otherModel = {{"start", "on"}, {"modelName", "OTHER-1"}};
     nlohmann::json refusing = kGoodDisplay;
     refusing["faults"] = {{{"frame", "firmware-block"}, {"action", "nak"}}};
-    auto sims = startDisplays(dir, "mixed", 3, false, {{2, otherModel}, {3, refusing}});
+    nlohmann::json unplugged = kGoodDisplay;
+    unplugged["faults"] = {{{"frame", "restart"}, {"action", "hangup"}}};
+    auto sims =
+        startDisplays(dir, "mixed", 4, false, {{2, otherModel}, {3, refusing}, {4, unplugged}});
     const std::string missing = (dir.path() / "no-such-port").string();
     const auto& p = sims->portPaths();
-    const auto portsFile = dir.write("ports", "# the venue's displays\n" + p[0] + "\n" + p[1] +
-                                                  "  # lobby\n\n" + p[2] + "\n" + missing + "\n");
+    const auto portsFile =
+        dir.write("ports", "# the venue's displays\n" + p[0] + "\n" + p[1] + "  # lobby\n\n" +
+                               p[2] + "\n" + p[3] + "\n" + missing + "\n");
 
     ToolRun run = runTool(
         {"update", kMainSample, "--ports-file", portsFile.string(), "--time-scale", kScale});
@@ -181,7 +186,11 @@ TEST(Fleet, MixedFailuresEachKeepTheirCause) {
         << run.out;
     // Piped, every line of a display's progress starts with its port.
     EXPECT_NE(run.out.find(p[2] + ": Download firmware code..."), std::string::npos);
-    EXPECT_NE(run.out.find("1 of 4 displays updated, 3 failed"), std::string::npos);
+    EXPECT_NE(rowOf(p[3]).find("Update AP error!!: the port vanished (" + p[3] +
+                               " is gone: unplugged?) while sending the restart frame"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("1 of 5 displays updated, 4 failed"), std::string::npos);
     // Under each display that did not succeed: its state and the next step.
     EXPECT_NE(
         run.out.find(rowOf(p[1]) + "\n    Display: nothing was sent: the display is as it was\n"
@@ -193,8 +202,15 @@ TEST(Fleet, MixedFailuresEachKeepTheirCause) {
                            "loader\n    Next step: run the same update again"),
               std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find(rowOf(p[3]) +
+                           "\n    Display: the display's flash holds the new firmware, written and "
+                           "checked by CRC, but the line went down as the restart frame went "
+                           "out: the display may still wait in its loader\n"),
+              std::string::npos)
+        << run.out;
     sims->stop();
     EXPECT_EQ(sims->flashDump(1), sampleFlash());
+    EXPECT_EQ(sims->flashDump(4), sampleFlash());
     EXPECT_EQ(sims->summary(2)["counts"]["erases"], 0);  // refused before anything was sent
 }
 

@@ -116,6 +116,22 @@ scenario_unplug() {
   update again --port /dev/ttyUSB0
 }
 
+# The adapter pulled while the tool awaits the answer to its restart frame, which the
+# display heard but did not act on: the update has failed, with the flash written and the
+# display in its loader. The tool runs at full time, so that the wait for that answer (two
+# seconds) leaves the unplug time to land.
+scenario_restart_unplug() {
+  wait_for "$ADAPTER" 10 || { echo "no USB serial adapter appeared"; return 1; }
+  scale=$SCALE
+  SCALE=1
+  update restart_cut --port /dev/ttyUSB0 &
+  job=$!
+  SCALE=$scale
+  host await-heard restart 1
+  host unplug
+  wait $job
+}
+
 # has_lines FILE TEXT N: whether FILE holds N lines with TEXT.
 has_lines() {
   [ "$(grep -c -F -e "$2" "$1" 2> /dev/null)" -ge "$3" ]

@@ -308,6 +308,43 @@ TEST(Station, SaysWhyAPortThatIsThereDoesNotOpen) {
     EXPECT_EQ(station.events().back()["outcome"], "success");
 }
 
+// The power of a display on a fixed cable cut in the middle of its update, for longer than
+// --gone-after: the update fails, the display is gone, and when it answers again it is
+// taken up again and updated, once.
+TEST(Station, DisplayWhosePowerIsCutMidUpdateIsTakenUpAgainOnItsReturn) {
+    const std::string scale = "0.2";
+    const nlohmann::json display{
+        {"start", "on"}, {"modelName", "TVL-5500"}, {"eraseMs", 500}, {"blockWriteMs", 1000}};
+    TempDir dir;
+    const std::string port = (dir.path() / "display").string();
+    StationProcess station(
+        dir, {kMainSample, "--port", port, "--json", "--time-scale", scale, "--gone-after", "2.5"});
+    auto sim = displayAt(dir, port, display, scale);
+    const auto writing = [&] {
+        return station.err().find(port + ": Download firmware code...") != std::string::npos;
+    };
+    ASSERT_TRUE(station.waitFor([&](const auto&) { return writing(); })) << station.err();
+    sim->switchMains(false);
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, port, "display") == 1; }))
+        << station.err();
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // the failure, then --gone-after
+    sim->switchMains(true);
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, port, "display") == 2; }))
+        << station.err();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_EQ(station.stopWith(SIGINT), 8) << station.err();  // one failed
+    const auto events = station.events();
+    std::vector<std::string> outcomes;
+    for (const auto& e : events)
+        if (e["type"] == "display") outcomes.push_back(e["outcome"]);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"failed", "success"})) << station.err();
+    EXPECT_EQ(countOf(events, port, "station", "gone"), 1u);
+    EXPECT_LT(indexOf(events, port, "station", "gone"),
+              indexOf(events, port, "station", "appeared", 2));
+    sim->stop();
+    EXPECT_EQ(sim->summary()["counts"]["erases"], 2) << "the second update was not a whole one";
+}
+
 // The serial text of an EDID's descriptor 0xFF, as the display holds it.
 std::optional<std::string> edidSerialOf(const nlohmann::json& summary) {
     std::vector<int> bytes;

@@ -18,6 +18,7 @@ namespace tarvel::test {
 namespace {
 
 constexpr const char* kScale = "0.05";
+constexpr int kSearchedComNumbers = 128;
 const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
 
 class ToolOnSharedMachine : public ToolWithDisplay {
@@ -88,11 +89,17 @@ TEST_F(ToolOnSharedMachine, ConsoleIsRefusedByNameSkippedBySearchAndUsedWhenForc
         << named.err;
 
     // A search reaches COM5 through the settings file and passes it by, with its reason
-    // in the trace.
+    // in the trace. Every other COM number the search tries leads into the test's folder:
+    // the fake root hides the machine's own console, whose UART is COM1 by default.
+    std::string map = "[Ports]\n";
+    for (int com = 1; com <= kSearchedComNumbers; ++com)
+        map += "COM" + std::to_string(com) + "=" +
+               (com == 5 ? sim->portPath() : (dir.path() / "absent").string()) + "\n";
+    const auto searchSettings = dir.write("search-ports.ini", map);
     const auto trace = dir.path() / "search.txt";
-    ToolRun search =
-        runTool({"discover", "--settings", settings.string(), "--system-root", root.path().string(),
-                 "--time-scale", "0.01", "--trace", trace.string()});
+    ToolRun search = runTool({"discover", "--settings", searchSettings.string(), "--system-root",
+                              root.path().string(), "--time-scale", "0.01", "--trace",
+                              trace.string()});
     EXPECT_EQ(search.exitStatus, 3) << search.err;
     EXPECT_NE(search.err.find(com5() + " skipped: it is a system console"), std::string::npos)
         << search.err;

@@ -97,9 +97,9 @@ TEST_F(ToolOnSharedMachine, ConsoleIsRefusedByNameSkippedBySearchAndUsedWhenForc
                (com == 5 ? sim->portPath() : (dir.path() / "absent").string()) + "\n";
     const auto searchSettings = dir.write("search-ports.ini", map);
     const auto trace = dir.path() / "search.txt";
-    ToolRun search = runTool({"discover", "--settings", searchSettings.string(), "--system-root",
-                              root.path().string(), "--time-scale", "0.01", "--trace",
-                              trace.string()});
+    ToolRun search =
+        runTool({"discover", "--settings", searchSettings.string(), "--system-root",
+                 root.path().string(), "--time-scale", "0.01", "--trace", trace.string()});
     EXPECT_EQ(search.exitStatus, 3) << search.err;
     EXPECT_NE(search.err.find(com5() + " skipped: it is a system console"), std::string::npos)
         << search.err;

@@ -3,8 +3,6 @@
 // firmware built from the bundled sample, and prints for each count the wall time and
 // its ratio to the one-display wall time of the same run, each display's time against
 // its own floor (from its trace), the tool's CPU time per display and its peak memory.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -21,9 +19,8 @@
 #include "bench_image.h"
 #include "floor_time.h"
 #include "sim_child.h"
+#include "tool_child.h"
 #include "trace_text.h"
-
-extern char** environ;
 
 namespace {
 using namespace tarvel;
@@ -58,31 +55,19 @@ struct ToolRun {
 };
 
 ToolRun runTool(std::vector<std::string> arguments, const fs::path& output) {
-    arguments.insert(arguments.begin(), TARVEL_FLASH_EXECUTABLE);
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     ToolRun run;
-    pid_t pid = -1;
     const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        run.wallMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-        run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
-        run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = bench::startTool(std::move(arguments), output);
+    if (pid <= 0) return run;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 

@@ -297,17 +297,21 @@ class Station {
         }
     }
 
-    // Until the port's device is gone, or the display has not answered for goneAfter.
+    // Until the port's device is gone, or the display has not answered for goneAfter. The
+    // watch comes before each look: a pulled adapter's node is seen gone at once, where a
+    // look would first wait its discovery's pauses.
     void waitUntilGone(StationPort& p, PortWatch& watch, std::uint64_t& seen) {
         auto lastAnswer = Steady::now();
         const auto quiet = std::chrono::duration<double>(options_.goneAfter);
+        seen = watch.changes();  // what changed during the update is no news now
         while (!stopping_) {
             if (!devicePresent(p.port.device)) break;
+            watch.waitForChange(seen, std::chrono::milliseconds(250));
+            if (stopping_ || !devicePresent(p.port.device)) break;
             if (look(p))
                 lastAnswer = Steady::now();
             else if (Steady::now() - lastAnswer >= quiet)
                 break;
-            watch.waitForChange(seen, std::chrono::milliseconds(250));
         }
         if (!stopping_) event(p, "gone");
     }

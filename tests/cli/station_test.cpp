@@ -29,38 +29,16 @@ std::vector<nlohmann::json> jsonLines(const std::string& text) {
     return lines;
 }
 
-// A station running in the background, its output in files.
+// A station running in the background (as RunningTool runs the tool), its output in a
+// folder of its own; its JSON events read as they come.
 class StationProcess {
   public:
-    StationProcess(const TempDir& dir, std::vector<std::string> args)
-        : out_(dir.path() / ("station-out" + std::to_string(++runs_))),
-          err_(dir.path() / ("station-err" + std::to_string(runs_))) {
-        args.insert(args.begin(), {toolExecutable(), "station"});
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~StationProcess() {
-        if (pid_ > 0) stopWith(SIGKILL);
-    }
-    std::vector<nlohmann::json> events() const { return jsonLines(readWhole(out_)); }
-    std::string err() const { return readWhole(err_); }
+    explicit StationProcess(std::vector<std::string> args) : tool_(output_, withCommand(args)) {}
+    std::vector<nlohmann::json> events() const { return jsonLines(tool_.out()); }
+    std::string err() const { return tool_.err(); }
     // Until what the station tells people holds the text, or the time is up.
-    bool waitForWords(const std::string& text) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end) {
-            if (err().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+    bool waitForWords(const std::string& text) {
+        return tool_.waitForOutput(text, std::chrono::seconds(30));
     }
     // Until some event satisfies the test, or the time is up.
     bool waitFor(const std::function<bool(const std::vector<nlohmann::json>&)>& test,
@@ -72,18 +50,19 @@ class StationProcess {
         }
         return false;
     }
+    // The exit status (-1 for a kill, or when it did not end in 30 s).
     int stopWith(int signal) {
-        ::kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        tool_.signal(signal);
+        return tool_.wait();
     }
 
   private:
-    static inline int runs_ = 0;
-    std::filesystem::path out_, err_;
-    pid_t pid_ = -1;
+    static std::vector<std::string> withCommand(std::vector<std::string> args) {
+        args.insert(args.begin(), "station");
+        return args;
+    }
+    TempDir output_;
+    RunningTool tool_;
 };
 
 std::size_t countOf(const std::vector<nlohmann::json>& events, const std::string& port,
@@ -112,8 +91,7 @@ TEST(Station, EachAppearingDisplayIsUpdatedOnce) {
     TempDir dir;
     const std::string a = (dir.path() / "displayA").string();
     const std::string b = (dir.path() / "displayB").string();
-    StationProcess station(dir,
-                           {kMainSample, "--port", a, "--port", b, "--json", "--time-scale", kScale,
+    StationProcess station({kMainSample, "--port", a, "--port", b, "--json", "--time-scale", kScale,
                             "--gone-after", "1", "--log", (dir.path() / "line.log").string()});
     auto simA = displayAt(dir, a);
     ASSERT_TRUE(station.waitFor([&](const auto& e) {
@@ -191,8 +169,8 @@ TEST_P(StationPowerCut, DisplayIsNewOnlyAfterGoneAfter) {
     TempDir dir;
     const std::string a = (dir.path() / "displayA").string();
     const std::string b = (dir.path() / "displayB").string();
-    StationProcess station(dir, {kMainSample, "--port", a, "--port", b, "--json", "--time-scale",
-                                 scale, "--gone-after", "2.5"});
+    StationProcess station({kMainSample, "--port", a, "--port", b, "--json", "--time-scale", scale,
+                            "--gone-after", "2.5"});
     auto simA = displayAt(dir, a, cutDisplay, scale);
     ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, a, "display") == 1; }))
         << station.err();
@@ -270,7 +248,7 @@ TEST(Station, UpdatesTheDisplayFromTheLookThatFoundIt) {
 
     const std::string port = (dir.path() / "display").string();
     auto sim = displayAt(dir, port);
-    StationProcess station(dir, {kMainSample, "--port", port, "--json", "--time-scale", kScale});
+    StationProcess station({kMainSample, "--port", port, "--json", "--time-scale", kScale});
     ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, port, "display") == 1; }))
         << station.err();
     EXPECT_EQ(station.stopWith(SIGINT), 0) << station.err();
@@ -296,7 +274,7 @@ TEST(Station, SaysWhyAPortThatIsThereDoesNotOpen) {
     const std::string port = (dir.path() / "display").string();
     auto sim = displayAt(dir, port);
     auto holder = std::make_unique<PortHolderProcess>(sim->portPath());
-    StationProcess station(dir, {kMainSample, "--port", port, "--json", "--time-scale", kScale});
+    StationProcess station({kMainSample, "--port", port, "--json", "--time-scale", kScale});
     EXPECT_TRUE(station.waitForWords(port + ": the port does not open: in use by sleep (pid " +
                                      std::to_string(holder->pid()) + ")"))
         << station.err();
@@ -318,7 +296,7 @@ TEST(Station, DisplayWhosePowerIsCutMidUpdateIsTakenUpAgainOnItsReturn) {
     TempDir dir;
     const std::string port = (dir.path() / "display").string();
     StationProcess station(
-        dir, {kMainSample, "--port", port, "--json", "--time-scale", scale, "--gone-after", "2.5"});
+        {kMainSample, "--port", port, "--json", "--time-scale", scale, "--gone-after", "2.5"});
     auto sim = displayAt(dir, port, display, scale);
     const auto writing = [&] {
         return station.err().find(port + ": Download firmware code...") != std::string::npos;
@@ -374,9 +352,8 @@ TEST(Station, KilledAnywhereNeverGivesASerialTwice) {
     const int kRounds = 16;
     for (int round = 0; round < kRounds; ++round) {
         auto sim = displayAt(dir, port);
-        StationProcess station(
-            dir, {kEdidSample, "--port", port, "--json", "--time-scale", "0.05", "--serial-pattern",
-                  "TV{:06}", "--first", "1201", "--log", log});
+        StationProcess station({kEdidSample, "--port", port, "--json", "--time-scale", "0.05",
+                                "--serial-pattern", "TV{:06}", "--first", "1201", "--log", log});
         std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
         station.stopWith(SIGKILL);
         sim->stop();
@@ -385,8 +362,8 @@ TEST(Station, KilledAnywhereNeverGivesASerialTwice) {
     }
     // A last run that is not killed: it starts (the journal and the log agree) and updates.
     auto sim = displayAt(dir, port);
-    StationProcess station(dir, {kEdidSample, "--port", port, "--json", "--time-scale", "0.05",
-                                 "--serial-pattern", "TV{:06}", "--first", "1201", "--log", log});
+    StationProcess station({kEdidSample, "--port", port, "--json", "--time-scale", "0.05",
+                            "--serial-pattern", "TV{:06}", "--first", "1201", "--log", log});
     ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, port, "display") == 1; }))
         << station.err();
     EXPECT_EQ(station.stopWith(SIGINT), 0);
@@ -415,9 +392,8 @@ TEST(Station, RefusesAJournalBehindTheLog) {
     EXPECT_NE(run.err.find("TV001205"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--first 1206"), std::string::npos) << run.err;
     // Started past the last serial used, it runs until Ctrl+C.
-    StationProcess past(
-        dir, {kEdidSample, "--port", (dir.path() / "none").string(), "--serial-pattern", "TV{:06}",
-              "--first", "1206", "--log", log.string()});
+    StationProcess past({kEdidSample, "--port", (dir.path() / "none").string(), "--serial-pattern",
+                         "TV{:06}", "--first", "1206", "--log", log.string()});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(past.stopWith(SIGINT), 0) << past.err();
 }
@@ -435,9 +411,9 @@ TEST(Station, OnResultGetsTheResultInItsEnvironmentOnly) {
     const std::string port = (dir.path() / "d;touch $(echo pwned)").string();
     const auto results = dir.path() / "results";
     auto sim = displayAt(dir, port);
-    StationProcess station(
-        dir, {kEdidSample, "--port", port, "--json", "--time-scale", "0.05", "--on-result",
-              "env | grep ^TARVEL_RESULT_ >> '" + results.string() + "'"});
+    StationProcess station({kEdidSample, "--port", port, "--json", "--time-scale", "0.05",
+                            "--on-result",
+                            "env | grep ^TARVEL_RESULT_ >> '" + results.string() + "'"});
     ASSERT_TRUE(station.waitFor([&](const auto&) {
         return readWhole(results).find("TARVEL_RESULT_SERIAL") != std::string::npos;
     })) << station.err();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/sanitizers.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/tool_process.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 const std::string kMainSample = TARVEL_SOURCE_DIR "/resources/samples/TVL5500_V105.hex";
 const std::string kPlaybook = TARVEL_SOURCE_DIR "/docs/fleet/update.yml";
+// Five displays, three tools and ansible's own processes share the machine; under
+// ThreadSanitizer on two cores a loader's answer took longer than the compressed 100 ms.
+const std::string kScale = kThreadSanitizer || kAddressSanitizer ? "0.25" : "0.05";
 
 bool hasAnsible() {
     return std::system("command -v ansible-playbook >/dev/null 2>&1") == 0;
@@ -29,15 +33,15 @@ TEST(FleetAnsible, PlaybookUpdatesEverySiteAndCollectsTheResults) {
     if (!hasAnsible()) GTEST_SKIP() << "ansible-playbook is not installed (scripts/install-deps)";
     TempDir dir;
     const nlohmann::json good{{"start", "on"}, {"modelName", "TVL-5500"}, {"eraseMs", 500}};
-    SimProcess siteA({"--count", "2", "--time-scale", "0.05", "--scenario",
+    SimProcess siteA({"--count", "2", "--time-scale", kScale, "--scenario",
                       dir.write("good.json", good.dump()).string()});
     SimProcess siteB(
-        {"--count", "2", "--tcp", "0", "--time-scale", "0.05", "--scenario",
+        {"--count", "2", "--tcp", "0", "--time-scale", kScale, "--scenario",
          dir.write("good.json", good.dump()).string(), "--scenario",
          "2=" + dir.write("other.json", R"({"start": "on", "modelName": "OTHER-1"})").string()});
     // A site with one display: its one JSON line comes back as the others' do.
     SimProcess siteC(
-        {"--time-scale", "0.05", "--scenario", dir.write("good.json", good.dump()).string()});
+        {"--time-scale", kScale, "--scenario", dir.write("good.json", good.dump()).string()});
     ASSERT_TRUE(siteA.started()) << siteA.startError();
     ASSERT_TRUE(siteB.started()) << siteB.startError();
     ASSERT_TRUE(siteC.started()) << siteC.startError();
@@ -53,7 +57,7 @@ TEST(FleetAnsible, PlaybookUpdatesEverySiteAndCollectsTheResults) {
     const nlohmann::json extra{{"firmware", kMainSample},
                                {"tarvel_flash", toolExecutable()},
                                {"results_dir", results.string()},
-                               {"tarvel_extra_args", {"--time-scale", "0.05"}}};
+                               {"tarvel_extra_args", {"--time-scale", kScale}}};
     // Ansible keeps its own files in the test's folder, not in the user's home.
     setenv("ANSIBLE_HOME", (dir.path() / "ansible").c_str(), 1);
     setenv("ANSIBLE_LOCAL_TEMP", (dir.path() / "ansible-tmp").c_str(), 1);

@@ -426,5 +426,32 @@ TEST(Station, OnResultGetsTheResultInItsEnvironmentOnly) {
     EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
+// The user's command holds none of the station's ports: one display's command runs while
+// the other port is in the middle of its update, and that port's device is not among the
+// command's open files (it would keep the port, lock and all, from the station's next open).
+TEST(Station, OnResultCommandHoldsNoPort) {
+    TempDir dir;
+    const std::string quick = (dir.path() / "quick").string();
+    const std::string slow = (dir.path() / "slow").string();
+    const auto files = dir.path() / "files";
+    nlohmann::json slowDisplay = kGoodDisplay;
+    slowDisplay["eraseMs"] = 20000;
+    StationProcess station({kMainSample, "--port", quick, "--port", slow, "--json", "--time-scale",
+                            kScale, "--on-result",
+                            "readlink /proc/$$/fd/* >> '" + files.string() + "'; echo end >> '" +
+                                files.string() + "'"});
+    auto slowSim = displayAt(dir, slow, slowDisplay);
+    ASSERT_TRUE(station.waitFor([&](const auto& e) {
+        return countOf(e, slow, "station", "appeared");
+    })) << station.err();
+    auto quickSim = displayAt(dir, quick, {{"start", "on"}, {"modelName", "TVL-5500"}});
+    ASSERT_TRUE(station.waitFor([&](const auto&) {
+        return readWhole(files).find("end") != std::string::npos;
+    })) << station.err();
+    ASSERT_EQ(countOf(station.events(), slow, "display"), 0u) << "the slow update was over";
+    const std::string open = readWhole(files);
+    EXPECT_EQ(open.find(slowSim->portPath() + "\n"), std::string::npos) << open;
+}
+
 }  // namespace
 }  // namespace tarvel::test

@@ -87,15 +87,18 @@ LinkOptions linkFor(const LinkOptions& link, const FleetPort& port) {
 }
 
 // One quiet look for a display on a port: a discovery with a session, link and observer of
-// its own. A display it finds is updated from it, as after the update's own discovery.
+// its own. A display a whole look finds is updated from it, as after the update's own
+// discovery; a look for its answer only leaves the display as it is.
 class PortLook {
   public:
-    PortLook(const UpdateOptions& options, const UpdateSession& checked, const FleetPort& port)
+    PortLook(const UpdateOptions& options, const UpdateSession& checked, const FleetPort& port,
+             ProbeDepth depth)
         : session_(checked),
           link_(linkFor(options.link, port), port.choice),
           discovery_(session_, link_.opener(), link_.clock(), quiet_,
                      options.link.configuredRate()) {
         applyLinkOptions(options.link, port.choice, session_);
+        discovery_.setDepth(depth);
     }
     PortLook(const PortLook&) = delete;
     PortLook& operator=(const PortLook&) = delete;
@@ -263,9 +266,9 @@ class Station {
 
     // The display answering on the port now, found by a quiet look of its own; none when
     // nothing answers. A port that is there but does not open says why in its line.
-    std::unique_ptr<PortLook> look(StationPort& p) {
+    std::unique_ptr<PortLook> look(StationPort& p, ProbeDepth depth = ProbeDepth::Identify) {
         if (!devicePresent(p.port.device)) return nullptr;
-        auto look = std::make_unique<PortLook>(options_.update, checked_, p.port);
+        auto look = std::make_unique<PortLook>(options_.update, checked_, p.port, depth);
         const bool found = look->found();
         const std::string refusal = look->refusal();
         bool changed = false;
@@ -299,7 +302,8 @@ class Station {
 
     // Until the port's device is gone, or the display has not answered for goneAfter. The
     // watch comes before each look: a pulled adapter's node is seen gone at once, where a
-    // look would first wait its discovery's pauses.
+    // look would first wait its discovery's pauses. A look here asks only for an answer: a
+    // display put in standby, or left in its loader, is not switched on or restarted.
     void waitUntilGone(StationPort& p, PortWatch& watch, std::uint64_t& seen) {
         auto lastAnswer = Steady::now();
         const auto quiet = std::chrono::duration<double>(options_.goneAfter);
@@ -308,7 +312,7 @@ class Station {
             if (!devicePresent(p.port.device)) break;
             watch.waitForChange(seen, std::chrono::milliseconds(250));
             if (stopping_ || !devicePresent(p.port.device)) break;
-            if (look(p))
+            if (look(p, ProbeDepth::AnswerOnly))
                 lastAnswer = Steady::now();
             else if (Steady::now() - lastAnswer >= quiet)
                 break;

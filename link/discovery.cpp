@@ -41,8 +41,8 @@ bool isPortAbsent(OpenError e) {
 // learned so far.
 struct Discovery::Probe {
     Probe(UpdateSession& s, PortOpener& o, Clock& c, ProgressTracker& p,
-          std::vector<PortOpenFailure>& f)
-        : session(s), opener(o), clock(c), progress(p), openFailures(f) {
+          std::vector<PortOpenFailure>& f, ProbeDepth d)
+        : session(s), opener(o), clock(c), progress(p), openFailures(f), depth(d) {
         record.portName = s.portName;
     }
 
@@ -51,6 +51,7 @@ struct Discovery::Probe {
     Clock& clock;
     ProgressTracker& progress;
     std::vector<PortOpenFailure>& openFailures;
+    const ProbeDepth depth;
 
     OpenResult link;
     bool poweredOn = false;
@@ -98,6 +99,7 @@ struct Discovery::Probe {
     void switchOn();
     void readModelName();
     void loaderPath();
+    void answeredInLoader();
     void run();
 };
 
@@ -145,7 +147,7 @@ int Discovery::probePort() {
     bool found = false;
     bool finished = comNumber > kLastComPort;
     if (!finished) {
-        Probe probe(session_, opener_, clock_, progress_, openFailures_);
+        Probe probe(session_, opener_, clock_, progress_, openFailures_, depth_);
         found = probeOnePort(probe);
         finished = found;
     }
@@ -175,7 +177,7 @@ void Discovery::Probe::run() {
     record.outcome = ProbeOutcome::NoAnswer;
     if (isInLoader()) {
         record.outcome = ProbeOutcome::LoaderSilent;
-        loaderPath();
+        answeredInLoader();
     } else if (record.outcome == ProbeOutcome::NoAnswer) {
         probeControlSide();
     }
@@ -193,12 +195,25 @@ void Discovery::Probe::probeControlSide() {
     clock.sleep(kAfterReopenPause);
     bool inLoader = false;
     if (queryPowerState(inLoader)) {
+        if (depth == ProbeDepth::AnswerOnly) {
+            found = true;
+            return;
+        }
         switchOn();
         readModelName();
     } else if (inLoader) {
         record.outcome = ProbeOutcome::LoaderSilent;
-        loaderPath();
+        answeredInLoader();
     }
+}
+
+// A loader that answered: found as it is when only its answer was asked for, otherwise
+// found only if it takes the loader's frames.
+void Discovery::Probe::answeredInLoader() {
+    if (depth == ProbeDepth::AnswerOnly)
+        found = true;
+    else
+        loaderPath();
 }
 
 bool Discovery::Probe::isInLoader() {

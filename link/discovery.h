@@ -55,6 +55,11 @@ struct PortProbe {
     std::string device;                 // when the opener looked it up
 };
 
+// How far a probe goes once a display answers: all the way (switched on, its model name
+// read), or no further than its first answer, for a caller that only asks whether the
+// display is still there and must leave it as it is (in standby, or in its loader).
+enum class ProbeDepth { Identify, AnswerOnly };
+
 // Finds the display on the COM ports, switches it on and reads its model name into the
 // session's DisplayIdentity. One probePort() call probes one port, exactly as a timer
 // tick of the discovery box does; run() drives the ticks itself and may run on a worker
@@ -87,6 +92,7 @@ class Discovery {
     void setSearchOrder(std::vector<std::uint8_t> comNumbers) {
         searchOrder_ = std::move(comNumbers);
     }
+    void setDepth(ProbeDepth depth) { depth_ = depth; }
 
   private:
     struct Probe;
@@ -100,6 +106,7 @@ class Discovery {
     std::vector<PortProbe> probes_;
     bool switchedOn_ = false;
     std::vector<std::uint8_t> searchOrder_;
+    ProbeDepth depth_ = ProbeDepth::Identify;
     const std::uint8_t configuredRate_;
 };
 

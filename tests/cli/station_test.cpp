@@ -267,6 +267,40 @@ TEST(Station, UpdatesTheDisplayFromTheLookThatFoundIt) {
     EXPECT_EQ(departureFrom(expected.answered, got.answered), std::nullopt);
 }
 
+// While it waits for an updated display to go, the station asks only whether it answers:
+// the display hears no switch-on and no model name query beyond its update's, and one whose
+// mains came back for a cut shorter than --gone-after, in standby, is left in standby.
+TEST(Station, WaitingForADisplayToGoLeavesItAsItIs) {
+    TempDir dir;
+    auto plain = displayAt(dir, dir.path() / "plain");
+    const ToolRun update =
+        runTool({"update", kMainSample, "--port", plain->portPath(), "--time-scale", kScale});
+    ASSERT_EQ(update.exitStatus, 0) << update.err;
+    plain->stop();
+    const nlohmann::json expected = plain->summary()["frameCounts"];
+
+    const std::string port = (dir.path() / "display").string();
+    auto sim = displayAt(dir, port);
+    StationProcess station(
+        {kMainSample, "--port", port, "--json", "--time-scale", kScale, "--gone-after", "2.5"});
+    ASSERT_TRUE(station.waitFor([&](const auto& e) { return countOf(e, port, "display") == 1; }))
+        << station.err();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // looks while it is on
+    sim->switchMains(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sim->switchMains(true);                                // back as it starts: in standby
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // looks while in standby
+    EXPECT_EQ(station.stopWith(SIGINT), 0) << station.err();
+    EXPECT_EQ(countOf(station.events(), port, "display"), 1u);
+    sim->stop();
+    const nlohmann::json summary = sim->summary();
+    EXPECT_EQ(summary["powered"], false);
+    const nlohmann::json& heard = summary["frameCounts"];
+    for (const char* frame : {"PON", "MNA"})
+        EXPECT_EQ(heard.value(frame, 0), expected.value(frame, 0)) << frame << " " << heard.dump();
+    EXPECT_GT(heard.value("RPO", 0), expected.value("RPO", 0) + 4) << "the station did not look";
+}
+
 // A display whose port another program holds is left alone, and the station says why it
 // waits; once the port is free the display is taken up.
 TEST(Station, SaysWhyAPortThatIsThereDoesNotOpen) {

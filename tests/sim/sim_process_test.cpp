@@ -150,10 +150,12 @@ void sendBlocks(HostPort& port, std::uint8_t subCommand, const Bytes& padded) {
 void sendSubMicro(HostPort& port, const Bytes& padded) {
     enterLoader(port);
     sendBlocks(port, kSubMicroCode, padded);
-    Bytes answers =
-        port.exchange(makeWriteFlash(kWriteFlashSubMicro, static_cast<std::uint16_t>(padded.size()),
-                                     sum16(padded)),
-                      6);
+    port.purge();
+    port.write(makeWriteFlash(kWriteFlashSubMicro, static_cast<std::uint16_t>(padded.size()),
+                              sum16(padded)));
+    // The second ACK comes when the write has ended: on a busy machine later than a read's
+    // usual 30 ms of quiet after the first.
+    Bytes answers = port.read(6, milliseconds(1000), milliseconds(1000));
     EXPECT_EQ(answers, cat({ackBytes(), ackBytes()}));  // now, and when the write has ended
     expectAck(port, loader::finishSubMicro());
 }

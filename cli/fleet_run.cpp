@@ -439,6 +439,7 @@ int runFleet(const UpdateOptions& options) {
             options.json);
     runDisplays(options, displays, signals, human, style);
     const int status = fleetStatus(displays);
+    human = reachableOutput(human);
     printSummary(human, viewsOf(displays), colourOn(options.link.output, human));
     if (options.json) printJsonLine(summaryRecord(displays, status));
     return status;

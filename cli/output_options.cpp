@@ -27,6 +27,11 @@ bool isTerminal(std::FILE* stream) {
 #endif
 }
 
+std::FILE* reachableOutput(std::FILE* wanted) {
+    if (wanted != stderr && (std::fflush(wanted) != 0 || std::ferror(wanted))) return stderr;
+    return wanted;
+}
+
 void addOutputOptions(CLI::App& command, OutputOptions& options) {
     using Progress = OutputOptions::Progress;
     using Color = OutputOptions::Color;

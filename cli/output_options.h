@@ -36,4 +36,8 @@ bool colourOn(const OutputOptions& options, std::FILE* stream);
 // Whether the stream is an interactive terminal.
 bool isTerminal(std::FILE* stream);
 
+// Where a line the user must see goes: the stream asked for, or standard error once that
+// stream's reader has gone (a closed pipe fails its writes), so that no ending is lost.
+std::FILE* reachableOutput(std::FILE* wanted);
+
 }  // namespace tarvel::cli

@@ -244,7 +244,7 @@ class Station {
         if (screen_)
             screen_->note(human_, line);
         else if (!options_.update.link.output.quiet)
-            std::fprintf(human_, "%s\n", line.c_str());
+            std::fprintf(reachableOutput(human_), "%s\n", line.c_str());
         std::fflush(human_);
     }
 
@@ -521,7 +521,8 @@ int runStation(const StationOptions& o) {
         station = nullptr;
     }
     screen.release();
-    if (!u.link.output.quiet) std::fprintf(human, "%s\n", running.counters().c_str());
+    if (!u.link.output.quiet)
+        std::fprintf(reachableOutput(human), "%s\n", running.counters().c_str());
     return running.status();
 }
 

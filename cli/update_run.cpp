@@ -215,6 +215,7 @@ RunEnd updateDisplay(const DisplayUpdate& update) {
 void printRunEnd(const RunEnd& end, const PortChoice& choice, std::FILE* human,
                  const OutputOptions& output) {
     const bool succeeded = end.status == ExitSuccess;
+    human = reachableOutput(human);
     std::FILE* out = succeeded ? human : stderr;
     if (!succeeded)
         std::fprintf(out, "%s\n",

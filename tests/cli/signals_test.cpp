@@ -182,6 +182,10 @@ TEST_F(ToolUnderSignals, BrokenOrFullOutputEndsNoUpdate) {
     RunningTool headGone(toolDir, update(), closed[1]);
     ::close(closed[1]);
     EXPECT_EQ(headGone.wait(), 0) << headGone.err();
+    // Its ending reaches the user all the same.
+    EXPECT_NE(headGone.err().find("Display: the display restarted with the new firmware"),
+              std::string::npos)
+        << headGone.err();
 
     int full[2];
     ASSERT_EQ(::pipe(full), 0);

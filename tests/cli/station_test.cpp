@@ -235,15 +235,22 @@ std::optional<std::size_t> departureFrom(const std::string& expected, const std:
     return at - expected.begin();
 }
 
-// The look that found a display is its update's discovery: the display hears what a plain
-// tarvel-flash update sends it, byte for byte, and is not discovered a second time.
-TEST(Station, UpdatesTheDisplayFromTheLookThatFoundIt) {
-    TempDir dir;
-    auto plain = displayAt(dir, dir.path() / "plain");
+// A display like the station's updated by a plain tarvel-flash update, the measure of what
+// one display hears; its simulator stopped, so that its transcript and summary are whole.
+void updatePlainly(const TempDir& dir, std::unique_ptr<SimProcess>& plain) {
+    plain = displayAt(dir, dir.path() / "plain");
     const ToolRun update =
         runTool({"update", kMainSample, "--port", plain->portPath(), "--time-scale", kScale});
     ASSERT_EQ(update.exitStatus, 0) << update.err;
     plain->stop();
+}
+
+// The look that found a display is its update's discovery: the display hears what a plain
+// tarvel-flash update sends it, byte for byte, and is not discovered a second time.
+TEST(Station, UpdatesTheDisplayFromTheLookThatFoundIt) {
+    TempDir dir;
+    std::unique_ptr<SimProcess> plain;
+    ASSERT_NO_FATAL_FAILURE(updatePlainly(dir, plain));
     const Wire expected = wireOf(plain->transcript());
 
     const std::string port = (dir.path() / "display").string();
@@ -272,11 +279,8 @@ TEST(Station, UpdatesTheDisplayFromTheLookThatFoundIt) {
 // mains came back for a cut shorter than --gone-after, in standby, is left in standby.
 TEST(Station, WaitingForADisplayToGoLeavesItAsItIs) {
     TempDir dir;
-    auto plain = displayAt(dir, dir.path() / "plain");
-    const ToolRun update =
-        runTool({"update", kMainSample, "--port", plain->portPath(), "--time-scale", kScale});
-    ASSERT_EQ(update.exitStatus, 0) << update.err;
-    plain->stop();
+    std::unique_ptr<SimProcess> plain;
+    ASSERT_NO_FATAL_FAILURE(updatePlainly(dir, plain));
     const nlohmann::json expected = plain->summary()["frameCounts"];
 
     const std::string port = (dir.path() / "display").string();
